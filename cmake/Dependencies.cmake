@@ -1,0 +1,16 @@
+# Finds the system libraries zephyrant links (scripts/install-deps installs them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(BZip2 REQUIRED)
+find_package(JPEG REQUIRED)
+pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
+find_package(LibXml2 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(SQLite3 REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+find_package(GTest REQUIRED)
+
+set(ZEPHYRANT_LIBRARIES
+    Threads::Threads BZip2::BZip2 JPEG::JPEG PkgConfig::LUA51 LibXml2::LibXml2 CURL::libcurl
+    OpenSSL::Crypto)

@@ -1,0 +1,90 @@
+// The measurement protocol shared by every workload.
+#include "framework/benchmark.h"
+
+#include <utility>
+#include <vector>
+
+#include "framework/thread_affinity.h"
+#include "sysinfo/system_metric.h"
+
+namespace zephyrant {
+namespace {
+
+bool fewerThanFourProcessors() { return systemMetricInteger(kLogicalProcessors) < 4; }
+
+}  // namespace
+
+int workerThreadCount(bool multithreaded) {
+    if (!multithreaded) return 1;
+    const int logical = static_cast<int>(systemMetricInteger(kLogicalProcessors));
+    return logical < 2 ? 2 : logical;
+}
+
+void Benchmark::Worker::thread_main() {
+    if (fewerThanFourProcessors()) {
+        ThreadAffinity affinity;
+        affinity.set_default_affinity();
+    }
+    owner->worker(index);
+}
+
+Benchmark::Benchmark(const Parameters* parameters)
+    : parameters(parameters),
+      resultRecord(new Result()),
+      timer(timerFactory()),
+      threadCount(workerThreadCount(parameters->multithreaded)) {}
+
+Benchmark::~Benchmark() {
+    delete resultRecord;
+    delete timer;
+}
+
+Result* Benchmark::result() { return resultRecord; }
+
+// One timed run: thread creation, every worker and every join lie inside the interval. A thread
+// the system could not create is not joined.
+double Benchmark::timedRun(Worker** workers, Thread** threads) {
+    timer->reset();
+    timer->start();
+    for (int i = 0; i < threadCount; ++i) threads[i] = new Thread(workers[i]);
+    for (int i = 0; i < threadCount; ++i) {
+        threads[i]->join();
+        delete threads[i];
+    }
+    timer->stop();
+    return timer->elapsed();
+}
+
+void Benchmark::run() {
+    std::vector<Worker*> workers(threadCount);
+    for (int i = 0; i < threadCount; ++i) workers[i] = new Worker(this, i);
+    // The thread list is made here so that the timed interval allocates only the threads.
+    std::vector<Thread*> threads(threadCount);
+
+    // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
+    std::pair<double, double> best(0.0, 0.0);
+    for (int run = 0; run < kTimedRuns; ++run) {
+        reset();
+        const double elapsed = timedRun(workers.data(), threads.data());
+        const std::pair<double, double> current(computeResult(elapsed), elapsed);
+        if (run == 0 || current > best) best = current;
+    }
+
+    resultRecord->units = units();
+    resultRecord->value = best.first;
+    resultRecord->elapsed = best.second;
+    resultRecord->type = parameters->type;
+    resultRecord->threads = threadCount;
+    resultRecord->simd = parameters->simd;
+    for (Worker* worker : workers) delete worker;
+}
+
+void SIMDBenchmark::worker(int index) {
+    if (parameters->simd) {
+        workerVector(index);
+    } else {
+        workerScalar(index);
+    }
+}
+
+}  // namespace zephyrant

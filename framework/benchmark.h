@@ -1,0 +1,86 @@
+// The workload base class and its measurement protocol: eight timed runs, best rate kept.
+#pragma once
+
+#include "framework/thread.h"
+#include "framework/timer.h"
+#include "framework/types.h"
+
+namespace zephyrant {
+
+struct Result {
+    BenchmarkType type = kNoBenchmark;
+    BenchmarkUnit units = kNoUnit;
+    bool simd = false;
+    int threads = 0;
+    double value = 0;    // best rate, units per second
+    double elapsed = 0;  // seconds of the best run
+};
+
+class Benchmark {
+public:
+    // One instance's form, borrowed from the catalogue for the instance's whole life.
+    struct Parameters {
+        BenchmarkType type;
+        bool multithreaded;
+        bool simd;
+    };
+
+    // The body of one worker thread: runs the owner's worker(index).
+    class Worker : public Thread::Worker {
+    public:
+        Worker(Benchmark* owner, int index) : owner(owner), index(index) {}
+        virtual ~Worker() {}
+        void thread_main() override;
+
+    private:
+        Benchmark* owner;
+        int index;
+    };
+
+    static constexpr int kTimedRuns = 8;
+
+    explicit Benchmark(const Parameters* parameters);
+    virtual ~Benchmark();
+    Benchmark(const Benchmark&) = delete;
+    Benchmark& operator=(const Benchmark&) = delete;
+
+    virtual BenchmarkUnit units() = 0;
+    // Makes the eight timed runs and fills result(). Blocks until done.
+    virtual void run();
+    virtual Result* result();
+
+    // Restores the work state before each timed run, outside the timing, with no worker alive.
+    virtual void reset() = 0;
+    // Runs on its own thread, concurrently with the other indices of the same run.
+    virtual void worker(int index) = 0;
+    // Turns a run's elapsed seconds into its rate; called after every worker has been joined.
+    virtual double computeResult(double elapsed) = 0;
+
+    int threads() const { return threadCount; }
+
+protected:
+    const Parameters* parameters;
+    Result* resultRecord;
+    Timer* timer;
+    int threadCount;
+
+private:
+    double timedRun(Worker** workers, Thread** threads);
+};
+
+// A workload with a scalar and a vector form; Parameters.simd picks which one runs.
+class SIMDBenchmark : public Benchmark {
+public:
+    explicit SIMDBenchmark(const Parameters* parameters) : Benchmark(parameters) {}
+    void worker(int index) override;
+    virtual void workerScalar(int index) = 0;
+    virtual void workerVector(int index) = 0;
+};
+
+// Pointer to a workload's static factory; the caller owns the instance it returns.
+typedef Benchmark* (*Factory)(const Benchmark::Parameters*);
+
+// Number of worker threads for an instance: 1, or the logical processor count but at least 2.
+int workerThreadCount(bool multithreaded);
+
+}  // namespace zephyrant

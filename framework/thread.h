@@ -1,0 +1,33 @@
+// A POSIX thread running one Thread::Worker.
+#pragma once
+
+#include <pthread.h>
+
+namespace zephyrant {
+
+class Thread {
+public:
+    class Worker {
+    public:
+        virtual ~Worker() {}
+        virtual void thread_main() = 0;
+    };
+
+    // Starts the thread at once. The worker is borrowed and must outlive the join.
+    explicit Thread(Worker* worker);
+    // Neither joins nor detaches: the owner joins first.
+    virtual ~Thread() {}
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // False when the system could not create the thread; such a thread must not be joined.
+    bool started() const { return isStarted; }
+    void join();
+
+private:
+    Worker* worker;
+    pthread_t handle;
+    bool isStarted;
+};
+
+}  // namespace zephyrant

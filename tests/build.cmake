@@ -1,0 +1,8 @@
+# The unit test executable: every *_test.cpp below tests/, labelled "unit" for the sanitizer run.
+include(GoogleTest)
+file(GLOB_RECURSE ZEPHYRANT_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+zephyrant_filter_platform_sources(ZEPHYRANT_TEST_SOURCES)
+add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
+target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
+target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
