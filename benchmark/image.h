@@ -1,0 +1,24 @@
+// An RGB or encoded image, and the JPEG conversions shared by the image workloads.
+#pragma once
+
+namespace zephyrant {
+
+// A decoded image holds width x height x 3 bytes of RGB triples, top row first, rows unpadded.
+// An encoded image holds JPEG bytes in its first `size` bytes. `data` is owned (array delete);
+// copies are member-wise and are made only while `data` is null.
+struct Image {
+    int width = 0;
+    int height = 0;
+    unsigned size = 0;
+    unsigned char* data = nullptr;
+
+    ~Image() { delete[] data; }
+};
+
+// Decodes the first jpeg->size bytes of jpeg->data into a new buffer in `pixels` (which must not
+// own one yet). Returns true.
+bool jpegDecompress(const Image* jpeg, Image* pixels);
+// Encodes the RGB image `pixels` into jpeg->data, whose capacity is jpeg->size. Returns true.
+bool jpegCompress(const Image* pixels, Image* jpeg);
+
+}  // namespace zephyrant
