@@ -1,0 +1,11 @@
+# Performance targets (Google Benchmark): every bench/*.cpp becomes bench_<name>. Not run by tests.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+    file(GLOB ZEPHYRANT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+    zephyrant_filter_platform_sources(ZEPHYRANT_BENCH_SOURCES)
+    foreach(src ${ZEPHYRANT_BENCH_SOURCES})
+        get_filename_component(stem ${src} NAME_WE)
+        add_executable(bench_${stem} ${src})
+        target_link_libraries(bench_${stem} PRIVATE zephyrant_core benchmark::benchmark)
+    endforeach()
+endif()
