@@ -1,7 +1,7 @@
 // Speed of the Blowfish workload: one worker call of the full 262,144 blocks, in bytes per second.
-#include <benchmark/benchmark.h>
-
 #include "benchmark/blowfish.h"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -30,7 +30,7 @@ void blowfish_encipher(const BlowfishSchedule& schedule, unsigned* xl, unsigned*
 void blowfish_decipher(const BlowfishSchedule& schedule, unsigned* xl, unsigned* xr);
 
 class Blowfish : public Benchmark {
-public:
+  public:
     static constexpr unsigned kBlocksPerWorker = 262144;
 
     static Benchmark* factory(const Parameters* parameters);
@@ -47,7 +47,7 @@ public:
     void worker(int index) override;
     double computeResult(double elapsed) override;
 
-private:
+  private:
     atomic<unsigned long long> byteCount;
     unsigned blockCount;
     const BlowfishSchedule* schedule;

@@ -24,7 +24,8 @@ const int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6,
 std::uint32_t rotateLeft(std::uint32_t x, int bits) { return (x << bits) | (x >> (32 - bits)); }
 
 std::uint32_t loadLittleEndian(const unsigned char* bytes) {
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
 }
 
 void storeLittleEndian(std::uint32_t word, unsigned char* bytes) {
@@ -34,10 +35,18 @@ void storeLittleEndian(std::uint32_t word, unsigned char* bytes) {
 // The round function of step i (0..63) and the message word it takes.
 std::uint32_t mix(int i, std::uint32_t b, std::uint32_t c, std::uint32_t d, int* wordIndex) {
     switch (i / 16) {
-        case 0: *wordIndex = i; return (b & c) | (~b & d);
-        case 1: *wordIndex = (5 * i + 1) % 16; return (b & d) | (c & ~d);
-        case 2: *wordIndex = (3 * i + 5) % 16; return b ^ c ^ d;
-        default: *wordIndex = (7 * i) % 16; return c ^ (b | ~d);
+        case 0:
+            *wordIndex = i;
+            return (b & c) | (~b & d);
+        case 1:
+            *wordIndex = (5 * i + 1) % 16;
+            return (b & d) | (c & ~d);
+        case 2:
+            *wordIndex = (3 * i + 5) % 16;
+            return b ^ c ^ d;
+        default:
+            *wordIndex = (7 * i) % 16;
+            return c ^ (b | ~d);
     }
 }
 

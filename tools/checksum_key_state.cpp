@@ -37,7 +37,8 @@ void writeHeader(std::FILE* out, const zephyrant::Md5State& state) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: checksum_key_state <192 hexadecimal digits> <output header>\n");
+        std::fprintf(stderr,
+                     "usage: checksum_key_state <192 hexadecimal digits> <output header>\n");
         return 2;
     }
     zephyrant::Md5State state;

@@ -131,7 +131,8 @@ TEST(BlowfishWorkloadTest, FourConcurrentWorkersCountFourTimesTheBytes) {
     std::unique_ptr<Benchmark> blowfish(Blowfish::factory(&kMulti));
     blowfish->reset();
     std::vector<std::thread> workers;
-    for (int index = 0; index < 4; ++index) workers.emplace_back([&, index] { blowfish->worker(index); });
+    for (int index = 0; index < 4; ++index)
+        workers.emplace_back([&, index] { blowfish->worker(index); });
     for (std::thread& worker : workers) worker.join();
     EXPECT_EQ(16777216.0, blowfish->computeResult(1.0));
     EXPECT_EQ(8388608.0, blowfish->computeResult(2.0));
@@ -159,7 +160,8 @@ TEST(BlowfishDeathTest, WrongCiphertextEndsTheProcessWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BlowfishSchedule corrupted = g_blowfishSchedule;
     corrupted.p[3] ^= 1;
-    Blowfish blowfish(&kSingle, 64, &corrupted, g_blowfishZeroCipherLeft, g_blowfishZeroCipherRight);
+    Blowfish blowfish(&kSingle, 64, &corrupted, g_blowfishZeroCipherLeft,
+                      g_blowfishZeroCipherRight);
     EXPECT_EXIT(blowfish.worker(0), testing::ExitedWithCode(1),
                 "^zephyrant: Blowfish self-check failed\\.\n$");
 }
