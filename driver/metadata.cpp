@@ -1,6 +1,10 @@
 // The benchmark catalogue tables and the run-order containers built from them.
 #include "driver/metadata.h"
 
+#include "benchmark/dot_product.h"
+#include "benchmark/lu.h"
+#include "benchmark/mandelbrot.h"
+
 namespace zephyrant {
 namespace {
 
@@ -32,9 +36,9 @@ const BenchmarkRow benchmark_metadata[] = {
     {kImageCompress, "Image Compress", nullptr},
     {kImageDecompress, "Image Decompress", nullptr},
     {kLua, "Lua", nullptr},
-    {kMandelbrot, "Mandelbrot", nullptr},
-    {kDotProduct, "Dot Product", nullptr},
-    {kLUDecomposition, "LU Decomposition", nullptr},
+    {kMandelbrot, "Mandelbrot", &Mandelbrot::factory},
+    {kDotProduct, "Dot Product", &DotProduct::factory},
+    {kLUDecomposition, "LU Decomposition", &LU::factory},
     {kPrimalityTest, "Primality Test", nullptr},
     {kSharpenImage, "Sharpen Image", nullptr},
     {kBlurImage, "Blur Image", nullptr},

@@ -1,0 +1,69 @@
+// Rates of the floating-point workloads' single- and multi-threaded instances and their ratio,
+// each instance measured as the suite does (run(): eight timed runs, best kept).
+// Run: ./build/bench_float_scaling [rounds]  (default 1 round; each round measures every pair).
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "benchmark/convolution.h"
+#include "driver/metadata.h"
+
+namespace zephyrant {
+namespace {
+
+// An 800 x 600 image of noise, standing in for the photograph where this build lacks it.
+std::vector<unsigned char> noiseImage() {
+    std::vector<unsigned char> pixels(3 * 800 * 600);
+    std::mt19937 random(11);
+    for (unsigned char& byte : pixels) byte = static_cast<unsigned char>(random() & 0xFF);
+    return pixels;
+}
+
+Benchmark* create(const Benchmark::Parameters* parameters, bool* synthetic) {
+    *synthetic = false;
+    if (Factory factory = Metadata::benchmark_factory(parameters->type)) return factory(parameters);
+    if (parameters->type != kSharpenImage && parameters->type != kBlurImage) return nullptr;
+    static const std::vector<unsigned char> noise = noiseImage();
+    *synthetic = true;
+    return new Convolution(parameters, noise.data(), 800, 600);
+}
+
+double measure(const Benchmark::Parameters* parameters, bool* synthetic) {
+    Benchmark* instance = create(parameters, synthetic);
+    if (!instance) return 0.0;
+    instance->run();
+    const double rate = instance->result()->value;
+    delete instance;
+    return rate;
+}
+
+// Measures the single- and multi-threaded forms of one workload with the same `simd`.
+void measurePair(BenchmarkType type, bool simd) {
+    const Benchmark::Parameters single = {type, false, simd}, multi = {type, true, simd};
+    bool synthetic = false;
+    const double singleRate = measure(&single, &synthetic);
+    if (singleRate == 0.0) return;
+    const double multiRate = measure(&multi, &synthetic);
+    std::printf("%-18s %-6s %14.6g %14.6g %7.3f%s\n", Metadata::benchmark_name(type).c_str(),
+                simd ? "vector" : "scalar", singleRate, multiRate, multiRate / singleRate,
+                synthetic ? "  (noise image)" : "");
+}
+
+}  // namespace
+}  // namespace zephyrant
+
+int main(int argc, char** argv) {
+    using namespace zephyrant;
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
+    initialize_benchmark_section_data();
+    std::printf("%d worker threads in the multi-threaded form\n", workerThreadCount(true));
+    std::printf("%-18s %-6s %14s %14s %7s\n", "workload", "form", "single/s", "multi/s", "ratio");
+    for (int round = 0; round < rounds; ++round) {
+        for (BenchmarkType type : section_benchmark_map[kFloatingPointSection]) {
+            measurePair(type, false);
+            if (type == kDotProduct) measurePair(type, true);
+        }
+    }
+    return 0;
+}
