@@ -29,11 +29,13 @@ Benchmark* create(const Benchmark::Parameters* parameters, bool* synthetic) {
     return new Convolution(parameters, noise.data(), 800, 600);
 }
 
-double measure(const Benchmark::Parameters* parameters, bool* synthetic) {
+// The best rate of the instance's eight runs, and in *elapsed that run's seconds.
+double measure(const Benchmark::Parameters* parameters, bool* synthetic, double* elapsed) {
     Benchmark* instance = create(parameters, synthetic);
     if (!instance) return 0.0;
     instance->run();
     const double rate = instance->result()->value;
+    *elapsed = instance->result()->elapsed;
     delete instance;
     return rate;
 }
@@ -42,11 +44,13 @@ double measure(const Benchmark::Parameters* parameters, bool* synthetic) {
 void measurePair(BenchmarkType type, bool simd) {
     const Benchmark::Parameters single = {type, false, simd}, multi = {type, true, simd};
     bool synthetic = false;
-    const double singleRate = measure(&single, &synthetic);
+    double singleSeconds = 0.0, multiSeconds = 0.0;
+    const double singleRate = measure(&single, &synthetic, &singleSeconds);
     if (singleRate == 0.0) return;
-    const double multiRate = measure(&multi, &synthetic);
-    std::printf("%-18s %-6s %14.6g %14.6g %7.3f%s\n", Metadata::benchmark_name(type).c_str(),
-                simd ? "vector" : "scalar", singleRate, multiRate, multiRate / singleRate,
+    const double multiRate = measure(&multi, &synthetic, &multiSeconds);
+    std::printf("%-18s %-6s %12.5g %10.3g %12.5g %10.3g %6.3f%s\n",
+                Metadata::benchmark_name(type).c_str(), simd ? "vector" : "scalar", singleRate,
+                singleSeconds, multiRate, multiSeconds, multiRate / singleRate,
                 synthetic ? "  (noise image)" : "");
 }
 
@@ -58,7 +62,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
     initialize_benchmark_section_data();
     std::printf("%d worker threads in the multi-threaded form\n", workerThreadCount(true));
-    std::printf("%-18s %-6s %14s %14s %7s\n", "workload", "form", "single/s", "multi/s", "ratio");
+    std::printf("%-18s %-6s %12s %10s %12s %10s %6s\n", "workload", "form", "single/s", "seconds",
+                "multi/s", "seconds", "ratio");
     for (int round = 0; round < rounds; ++round) {
         for (BenchmarkType type : section_benchmark_map[kFloatingPointSection]) {
             measurePair(type, false);
