@@ -3,36 +3,17 @@
 // Run: ./build/bench_float_scaling [rounds]  (default 1 round; each round measures every pair).
 #include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <vector>
 
-#include "benchmark/convolution.h"
 #include "driver/metadata.h"
 
 namespace zephyrant {
 namespace {
 
-// An 800 x 600 image of noise, standing in for the photograph where this build lacks it.
-std::vector<unsigned char> noiseImage() {
-    std::vector<unsigned char> pixels(3 * 800 * 600);
-    std::mt19937 random(11);
-    for (unsigned char& byte : pixels) byte = static_cast<unsigned char>(random() & 0xFF);
-    return pixels;
-}
-
-Benchmark* create(const Benchmark::Parameters* parameters, bool* synthetic) {
-    *synthetic = false;
-    if (Factory factory = Metadata::benchmark_factory(parameters->type)) return factory(parameters);
-    if (parameters->type != kSharpenImage && parameters->type != kBlurImage) return nullptr;
-    static const std::vector<unsigned char> noise = noiseImage();
-    *synthetic = true;
-    return new Convolution(parameters, noise.data(), 800, 600);
-}
-
 // The best rate of the instance's eight runs, and in *elapsed that run's seconds.
-double measure(const Benchmark::Parameters* parameters, bool* synthetic, double* elapsed) {
-    Benchmark* instance = create(parameters, synthetic);
-    if (!instance) return 0.0;
+double measure(const Benchmark::Parameters* parameters, double* elapsed) {
+    const Factory factory = Metadata::benchmark_factory(parameters->type);
+    if (!factory) return 0.0;
+    Benchmark* instance = factory(parameters);
     instance->run();
     const double rate = instance->result()->value;
     *elapsed = instance->result()->elapsed;
@@ -43,15 +24,13 @@ double measure(const Benchmark::Parameters* parameters, bool* synthetic, double*
 // Measures the single- and multi-threaded forms of one workload with the same `simd`.
 void measurePair(BenchmarkType type, bool simd) {
     const Benchmark::Parameters single = {type, false, simd}, multi = {type, true, simd};
-    bool synthetic = false;
     double singleSeconds = 0.0, multiSeconds = 0.0;
-    const double singleRate = measure(&single, &synthetic, &singleSeconds);
+    const double singleRate = measure(&single, &singleSeconds);
     if (singleRate == 0.0) return;
-    const double multiRate = measure(&multi, &synthetic, &multiSeconds);
-    std::printf("%-18s %-6s %12.5g %10.3g %12.5g %10.3g %6.3f%s\n",
+    const double multiRate = measure(&multi, &multiSeconds);
+    std::printf("%-18s %-6s %12.5g %10.3g %12.5g %10.3g %6.3f\n",
                 Metadata::benchmark_name(type).c_str(), simd ? "vector" : "scalar", singleRate,
-                singleSeconds, multiRate, multiSeconds, multiRate / singleRate,
-                synthetic ? "  (noise image)" : "");
+                singleSeconds, multiRate, multiSeconds, multiRate / singleRate);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The benchmark catalogue tables and the run-order containers built from them.
 #include "driver/metadata.h"
 
+#include "benchmark/convolution.h"
 #include "benchmark/dot_product.h"
 #include "benchmark/lu.h"
 #include "benchmark/mandelbrot.h"
@@ -40,8 +41,8 @@ const BenchmarkRow benchmark_metadata[] = {
     {kDotProduct, "Dot Product", &DotProduct::factory},
     {kLUDecomposition, "LU Decomposition", &LU::factory},
     {kPrimalityTest, "Primality Test", nullptr},
-    {kSharpenImage, "Sharpen Image", nullptr},
-    {kBlurImage, "Blur Image", nullptr},
+    {kSharpenImage, "Sharpen Image", &Convolution::factory},
+    {kBlurImage, "Blur Image", &Convolution::factory},
     {kReadSequential, "Read Sequential", nullptr},
     {kWriteSequential, "Write Sequential", nullptr},
     {kStdlibAllocate, "Stdlib Allocate", nullptr},

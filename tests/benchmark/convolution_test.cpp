@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "data/embedded_data.h"
 
 namespace zephyrant {
 namespace {
@@ -93,6 +97,54 @@ TEST(ConvolutionTest, PhotographSizedPassesWriteAndCount) {
             convolution.worker(0);
         }
     }
+}
+
+// Every sum of integer weights times bytes is an exact integer in single precision and 1/256 is a
+// power of two, so on real data both filters must equal exact integer arithmetic.
+TEST(ConvolutionTest, PhotographFiltersEqualExactIntegerArithmetic) {
+    Image jpeg, photo;
+    jpeg.data = new unsigned char[g_jpegDataLength];
+    std::memcpy(jpeg.data, g_jpegData, g_jpegDataLength);
+    jpeg.size = g_jpegDataLength;
+    ASSERT_TRUE(jpegDecompress(&jpeg, &photo));
+    const struct {
+        const float* kernel;
+        int radius;
+        int divisor;
+    } filters[] = {{kSharpen, 1, 1}, {kBlur, 2, 256}};
+    for (const auto& filter : filters) {
+        Image output;
+        convolve(photo, filter.kernel, filter.radius, static_cast<float>(filter.divisor), &output);
+        const int size = 2 * filter.radius + 1, stride = 3 * photo.width;
+        int mismatches = 0;
+        for (int y = 0; y < output.height; ++y) {
+            for (int x = 0; x < 3 * output.width; ++x) {
+                long sum = 0;
+                for (int i = 0; i < size * size; ++i) {
+                    sum += static_cast<long>(filter.kernel[i]) *
+                           photo.data[(y + i / size) * stride + x + 3 * (i % size)];
+                }
+                const long expected = std::min(255L, std::max(0L, sum / filter.divisor));
+                mismatches += output.data[y * 3 * output.width + x] != expected;
+            }
+        }
+        EXPECT_EQ(0, mismatches) << "radius " << filter.radius;
+    }
+}
+
+// The catalogue's instances decode the embedded 800 x 600 photograph.
+TEST(ConvolutionTest, FactoryFiltersThePhotograph) {
+    const Benchmark::Parameters sharpen = {kSharpenImage, false, false};
+    const Benchmark::Parameters blur = {kBlurImage, true, false};
+    Benchmark* sharpener = Convolution::factory(&sharpen);
+    Benchmark* blurrer = Convolution::factory(&blur);
+    EXPECT_EQ(478601.0, sharpener->computeResult(1.0));
+    EXPECT_EQ(477204.0 * blurrer->threads(), blurrer->computeResult(1.0));
+    sharpener->run();
+    EXPECT_EQ(kPixelsPerSecond, sharpener->result()->units);
+    EXPECT_GT(sharpener->result()->value, 0.0);
+    delete sharpener;
+    delete blurrer;
 }
 
 }  // namespace
