@@ -15,10 +15,13 @@ struct Image {
     ~Image() { delete[] data; }
 };
 
-// Decodes the first jpeg->size bytes of jpeg->data into a new buffer in `pixels` (which must not
-// own one yet). Returns true.
+// Decodes the first jpeg->size bytes of jpeg->data into a new RGB buffer in `pixels` (a buffer
+// it already owns is released). Returns true; a file the library cannot decode ends the process
+// with the library's message. Data that stop early decode as if the file ended there.
 bool jpegDecompress(const Image* jpeg, Image* pixels);
-// Encodes the RGB image `pixels` into jpeg->data, whose capacity is jpeg->size. Returns true.
+// Encodes the RGB image `pixels` at quality 100 into jpeg->data, whose capacity is jpeg->size.
+// Returns false when the stream did not fit (the buffer then holds only its start). The encoded
+// length is not stored back into `jpeg`.
 bool jpegCompress(const Image* pixels, Image* jpeg);
 
 }  // namespace zephyrant

@@ -2,6 +2,10 @@
 #include "driver/metadata.h"
 
 #include "benchmark/blowfish.h"
+#include "benchmark/convolution.h"
+#include "benchmark/dot_product.h"
+#include "benchmark/lu.h"
+#include "benchmark/mandelbrot.h"
 
 namespace zephyrant {
 namespace {
@@ -34,12 +38,12 @@ const BenchmarkRow benchmark_metadata[] = {
     {kImageCompress, "Image Compress", nullptr},
     {kImageDecompress, "Image Decompress", nullptr},
     {kLua, "Lua", nullptr},
-    {kMandelbrot, "Mandelbrot", nullptr},
-    {kDotProduct, "Dot Product", nullptr},
-    {kLUDecomposition, "LU Decomposition", nullptr},
+    {kMandelbrot, "Mandelbrot", &Mandelbrot::factory},
+    {kDotProduct, "Dot Product", &DotProduct::factory},
+    {kLUDecomposition, "LU Decomposition", &LU::factory},
     {kPrimalityTest, "Primality Test", nullptr},
-    {kSharpenImage, "Sharpen Image", nullptr},
-    {kBlurImage, "Blur Image", nullptr},
+    {kSharpenImage, "Sharpen Image", &Convolution::factory},
+    {kBlurImage, "Blur Image", &Convolution::factory},
     {kReadSequential, "Read Sequential", nullptr},
     {kWriteSequential, "Write Sequential", nullptr},
     {kStdlibAllocate, "Stdlib Allocate", nullptr},

@@ -1,0 +1,89 @@
+// The sharpen and blur filter passes and their pixel counts.
+#include "benchmark/convolution.h"
+
+#include <cstring>
+
+namespace zephyrant {
+namespace {
+
+const float sharpenKernel[9] = {0, -1, 0, -1, 5, -1, 0, -1, 0};
+const float blurKernel[25] = {1, 4,  6,  4,  1, 4, 16, 24, 16, 4, 6, 24, 36,
+                              24, 6, 4, 16, 24, 16, 4, 1, 4,  6,  4, 1};
+
+unsigned char clampToByte(float value) {
+    if (value < 0.0f) value = 0.0f;
+    if (value > 255.0f) value = 255.0f;
+    return static_cast<unsigned char>(static_cast<int>(value));
+}
+
+// The products are summed row by row, left to right, in single precision.
+float neighbourhoodSum(const unsigned char* centre, int stride, const float* kernel, int radius) {
+    const int size = 2 * radius + 1;
+    float sum = 0.0f;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const unsigned char* row = centre + dy * stride;
+        const float* weights = kernel + (dy + radius) * size + radius;
+        for (int dx = -radius; dx <= radius; ++dx) sum += weights[dx] * static_cast<float>(row[3 * dx]);
+    }
+    return sum;
+}
+
+}  // namespace
+
+void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output) {
+    const int width = source.width - 2 * radius;
+    const int height = source.height - 2 * radius;
+    output->width = width > 0 && height > 0 ? width : 0;
+    output->height = width > 0 && height > 0 ? height : 0;
+    output->data = new unsigned char[3 * output->width * output->height];
+    const float scale = 1.0f / divisor;
+    const int stride = 3 * source.width;
+    unsigned char* out = output->data;
+    for (int y = 0; y < output->height; ++y) {
+        const unsigned char* centre = source.data + (y + radius) * stride + 3 * radius;
+        for (int x = 0; x < 3 * output->width; ++x) {
+            *out++ = clampToByte(neighbourhoodSum(centre + x, stride, kernel, radius) * scale);
+        }
+    }
+}
+
+Convolution::Convolution(const Parameters* parameters, const unsigned char* rgb, int width,
+                         int height)
+    : Benchmark(parameters) {
+    image.width = width;
+    image.height = height;
+    image.data = new unsigned char[3 * width * height];
+    std::memcpy(image.data, rgb, 3 * width * height);
+}
+
+void Convolution::worker(int index) {
+    if (parameters->type == kSharpenImage) {
+        worker3x3(index);
+    } else {
+        worker5x5(index);
+    }
+}
+
+void Convolution::worker3x3(int) { filterAndDiscard(sharpenKernel, 1, 1.0f); }
+
+void Convolution::worker5x5(int) { filterAndDiscard(blurKernel, 2, 256.0f); }
+
+void Convolution::filterAndDiscard(const float* kernel, int radius, float divisor) {
+    Image output;
+    convolve(image, kernel, radius, divisor, &output);
+    // The output is never read: tell the compiler it is, or it may drop the whole pass.
+    asm volatile("" : : "r"(output.data) : "memory");
+}
+
+// Counts (width - r) x (height - r) pixels per thread, r subtracted once: the rates of the
+// reference machine were counted so, although a pass writes (width - 2r) x (height - 2r).
+double Convolution::computeResult(double elapsed) {
+    const int radius = parameters->type == kSharpenImage ? 1 : 2;
+    const int width = image.width - radius;
+    const int height = image.height - radius;
+    const unsigned pixels = width > 0 && height > 0 ? unsigned(width) * unsigned(height) : 0u;
+    const float work = static_cast<float>(pixels) * static_cast<float>(threadCount);
+    return static_cast<double>(work) / elapsed;
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,40 @@
+// The sharpen and blur workloads: 3 x 3 and 5 x 5 single-precision filters over the photograph.
+#pragma once
+
+#include "benchmark/image.h"
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// Filters every pixel of `source` whose (2 radius + 1)-square neighbourhood lies inside it, each
+// channel separately, into a new buffer in `output` (which must not own one yet): the products
+// with `kernel` (row by row) are summed, scaled by the reciprocal of `divisor`, clamped to 0..255
+// and truncated. The output is (width - 2 radius) x (height - 2 radius); an image too small for
+// the kernel gives an empty output.
+void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output);
+
+class Convolution : public Benchmark {
+public:
+    // Serves both the sharpen (205) and the blur (206) instance.
+    static Benchmark* factory(const Parameters* parameters);
+
+    // Decodes the embedded photograph.
+    explicit Convolution(const Parameters* parameters);
+    // Filters a copy of the given RGB pixels instead.
+    Convolution(const Parameters* parameters, const unsigned char* rgb, int width, int height);
+
+    BenchmarkUnit units() override { return kPixelsPerSecond; }
+    void reset() override {}
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+    // One sharpen or blur pass over the whole image; the output is discarded.
+    virtual void worker3x3(int index);
+    virtual void worker5x5(int index);
+
+private:
+    void filterAndDiscard(const float* kernel, int radius, float divisor);
+
+    Image image;
+};
+
+}  // namespace zephyrant

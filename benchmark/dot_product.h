@@ -1,0 +1,38 @@
+// The dot product workload: repeated single-precision dot products, scalar and vector forms.
+#pragma once
+
+#include "benchmark/dot_product_kernels.h"
+#include "framework/atomic.h"
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+class DotProduct : public SIMDBenchmark {
+public:
+    static Benchmark* factory(const Parameters* parameters);
+
+    // Gives every worker index its own two vectors, 2.0f and 4.0f throughout.
+    DotProduct(const Parameters* parameters, unsigned length, unsigned repetitions);
+    ~DotProduct() override;
+
+    BenchmarkUnit units() override { return kFlops; }
+    void reset() override { sum = 0.0f; }
+    double computeResult(double elapsed) override;
+    void workerScalar(int index) override;
+    // Uses the strongest instruction set's kernel, chosen at construction.
+    void workerVector(int index) override;
+
+    // The workers' totals; read by tests only, the figure never depends on it.
+    float total() const { return sum; }
+
+private:
+    unsigned length;
+    unsigned repetitions;
+    float** inputA;
+    float** inputB;
+    // Guarded, so that concurrent workers' additions do not race.
+    atomic<float> sum;
+    DotProductKernel vectorKernel;
+};
+
+}  // namespace zephyrant

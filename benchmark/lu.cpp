@@ -1,0 +1,139 @@
+// The LU decomposition workload: matrix generation, factorisation, solve and their counts.
+#include "benchmark/lu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace zephyrant {
+namespace {
+
+// Shared by every instance of the process and never reset, so a later instance draws new data.
+// Used only by constructors, which run on the main thread.
+int luSeed = 1325;
+
+constexpr int kMask = 123459876;
+
+// The pivot row for column i: the first row k >= i of largest magnitude, or -1 when every
+// candidate is zero (or unordered).
+int pivotRow(double** a, int i, int n) {
+    double largest = 0.0;
+    int pivot = -1;
+    for (int k = i; k < n; ++k) {
+        const double magnitude = std::fabs(a[k][i]);
+        if (magnitude > largest) {
+            largest = magnitude;
+            pivot = k;
+        }
+    }
+    return pivot;
+}
+
+void eliminate(double** a, int i, int n) {
+    for (int j = i + 1; j < n; ++j) {
+        a[j][i] = a[j][i] / a[i][i];
+        for (int k = i + 1; k < n; ++k) a[j][k] = a[j][k] - a[j][i] * a[i][k];
+    }
+}
+
+}  // namespace
+
+double luRandom(int* state) {
+    int s = *state ^ kMask;
+    const int k = s / 127773;
+    s = 16807 * (s - k * 127773) - 2836 * k;
+    if (s < 0) s += 2147483647;
+    *state = s ^ kMask;
+    // This literal, not 1 / 2147483647, is the generator's scale; they differ in the last bits.
+    return s * 4.65661287525e-10;
+}
+
+Benchmark* LU::factory(const Parameters* parameters) { return new LU(parameters); }
+
+LU::LU(const Parameters* parameters, int size)
+    : Benchmark(parameters),
+      size(size),
+      matrices(threadCount),
+      rightHandSides(threadCount),
+      permutations(threadCount),
+      solutions(threadCount),
+      intermediates(threadCount) {
+    flopCount = 0;
+    for (int t = 0; t < threadCount; ++t) generate(t);
+}
+
+void LU::generate(int t) {
+    const int n = size;
+    matrices[t] = new double*[n];
+    rightHandSides[t] = new double[n];
+    permutations[t] = new int[n];
+    solutions[t] = new double[n];
+    intermediates[t] = new double[n];
+    for (int j = 0; j < n; ++j) {
+        matrices[t][j] = new double[n];
+        for (int k = 0; k < n; ++k) matrices[t][j][k] = luRandom(&luSeed);
+        rightHandSides[t][j] = luRandom(&luSeed);
+        permutations[t][j] = j;
+        solutions[t][j] = 0.0;
+        intermediates[t][j] = 0.0;
+    }
+}
+
+LU::~LU() {
+    for (int t = 0; t < threadCount; ++t) {
+        for (int j = 0; j < size; ++j) delete[] matrices[t][j];
+        delete[] matrices[t];
+        delete[] rightHandSides[t];
+        delete[] permutations[t];
+        delete[] solutions[t];
+        delete[] intermediates[t];
+    }
+}
+
+void LU::worker(int index) {
+    lupDecompose(matrices[index], permutations[index], size);
+    lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
+             intermediates[index], size);
+}
+
+void LU::lupDecompose(double** a, int* p, int n) {
+    unsigned long long count = 0;
+    for (int i = 0; i < n - 1; ++i) {
+        const int pivot = pivotRow(a, i, n);
+        count += 4ULL * (n - i);
+        if (pivot < 0) {
+            flopCount += count + 1;
+            return;
+        }
+        std::swap(p[i], p[pivot]);
+        if (pivot != i) std::swap_ranges(a[i], a[i] + n, a[pivot]);
+        count += 1ULL + 3ULL * n;
+        eliminate(a, i, n);
+        count += static_cast<unsigned long long>(n + 1 - i) * (3ULL * (n - i) + 2);
+    }
+    flopCount += count;
+}
+
+void LU::lupSolve(double** lu, int* p, double* b, double* x, double* y, int n) {
+    unsigned long long count = 0;
+    for (int i = 0; i < n; ++i) {
+        double sum = 0.0;
+        for (int j = 0; j < i; ++j) sum += lu[i][j] * y[j];
+        y[i] = b[p[i]] - sum;
+        count += 2ULL + 3ULL * i;
+    }
+    count += 2ULL * n;
+    for (int i = n - 1; i >= 0; --i) {
+        double sum = 0.0;
+        for (int j = i + 1; j < n; ++j) sum += lu[i][j] * x[j];
+        x[i] = (1.0 / lu[i][i]) * (y[i] - sum);
+        count += 14ULL + 3ULL * (n - 1 - i);
+    }
+    flopCount += count;
+}
+
+double LU::computeResult(double elapsed) {
+    return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(flopCount));
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,47 @@
+// The LU decomposition workload: LUP factorisation and one solve per thread, counted by formula.
+#pragma once
+
+#include <vector>
+
+#include "framework/atomic.h"
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// One draw of the matrix generator (minimal standard generator, Schrage's method, state stored
+// masked); advances *state and returns a value in (0, 1).
+double luRandom(int* state);
+
+class LU : public Benchmark {
+public:
+    static Benchmark* factory(const Parameters* parameters);
+
+    // Draws each thread's n x n matrix and right-hand side from the process-wide generator.
+    explicit LU(const Parameters* parameters, int size = 128);
+    ~LU() override;
+
+    BenchmarkUnit units() override { return kFlops; }
+    // Clears the count only: each run factorises what the previous run left.
+    void reset() override { flopCount = 0; }
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+
+    // Factorises a in place with partial pivoting (lowest row among equal magnitudes), recording
+    // the row order in p. Stops early, counting what it did, at a column with no non-zero pivot.
+    void lupDecompose(double** a, int* p, int n);
+    // Solves with the factors: y by forward, x by back substitution.
+    void lupSolve(double** lu, int* p, double* b, double* x, double* y, int n);
+
+private:
+    void generate(int thread);
+
+    atomic<unsigned long long> flopCount;
+    int size;
+    std::vector<double**> matrices;
+    std::vector<double*> rightHandSides;
+    std::vector<int*> permutations;
+    std::vector<double*> solutions;
+    std::vector<double*> intermediates;
+};
+
+}  // namespace zephyrant
