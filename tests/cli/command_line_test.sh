@@ -2,8 +2,8 @@
 # The zephyrant program's options, modes, messages and exit statuses, run as a user would.
 # Usage: command_line_test.sh <zephyrant binary> <folder with expected_usage.txt>
 set -u
-program=$1
-expected_usage=$2/expected_usage.txt
+program=$(realpath "$1")
+expected_usage=$(realpath "$2")/expected_usage.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
