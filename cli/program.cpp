@@ -20,9 +20,7 @@ const char* const kWebAddress = "https://zephyrant.org/";
 
 const char* getprogname() { return kProgramName; }
 
-void writeStandardHeader(std::ostream& out) {
-    out << kVersion << " : " << kWebAddress << "\n\n";
-}
+void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << kWebAddress << "\n\n"; }
 
 void standardHeader() { writeStandardHeader(std::cout); }
 
@@ -74,8 +72,8 @@ bool writeResultFile(const std::string& fileName, const std::string& text) {
 }
 
 std::string viewAddress(int resultId) {
-    return std::string("http://") + kResultServerHost + "/zephyrant2/view?id=" +
-           std::to_string(resultId);
+    return std::string("http://") + kResultServerHost +
+           "/zephyrant2/view?id=" + std::to_string(resultId);
 }
 
 }  // namespace zephyrant

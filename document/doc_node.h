@@ -3,6 +3,7 @@
 
 #include <list>
 #include <string>
+#include <type_traits>
 
 namespace zephyrant {
 
@@ -68,20 +69,22 @@ std::string encodeXML(std::string text);
 namespace doc_table {
 
 template <typename T>
-struct AttributeKindOf;
-template <> struct AttributeKindOf<bool> { static constexpr int value = kAttributeBool; };
-template <> struct AttributeKindOf<int> { static constexpr int value = kAttributeInt; };
-template <> struct AttributeKindOf<unsigned long long> {
-    static constexpr int value = kAttributeUnsigned64;
-};
-template <> struct AttributeKindOf<double> { static constexpr int value = kAttributeReal; };
-template <> struct AttributeKindOf<std::string> { static constexpr int value = kAttributeText; };
+constexpr int attributeKindOf() {
+    if constexpr (std::is_same<T, bool>::value) return kAttributeBool;
+    if constexpr (std::is_same<T, int>::value) return kAttributeInt;
+    if constexpr (std::is_same<T, unsigned long long>::value) return kAttributeUnsigned64;
+    if constexpr (std::is_same<T, double>::value) return kAttributeReal;
+    if constexpr (std::is_same<T, std::string>::value) return kAttributeText;
+    return kAttributeEnd;
+}
 
 template <typename T>
-struct ChildKindOf;
-template <> struct ChildKindOf<int> { static constexpr int value = kChildInt; };
-template <> struct ChildKindOf<double> { static constexpr int value = kChildReal; };
-template <> struct ChildKindOf<DocNodeList> { static constexpr int value = kChildList; };
+constexpr int childKindOf() {
+    if constexpr (std::is_same<T, int>::value) return kChildInt;
+    if constexpr (std::is_same<T, double>::value) return kChildReal;
+    if constexpr (std::is_same<T, DocNodeList>::value) return kChildList;
+    return kChildEnd;
+}
 
 template <typename Member>
 struct MemberPointer;
@@ -100,13 +103,15 @@ void* access(DocNode* node) {
 template <auto Member>
 DocAttribute attribute(const char* name) {
     typedef typename MemberPointer<decltype(Member)>::ValueType T;
-    return {AttributeKindOf<T>::value, name, &access<Member>};
+    static_assert(attributeKindOf<T>() != kAttributeEnd, "no attribute kind for this type");
+    return {attributeKindOf<T>(), name, &access<Member>};
 }
 
 template <auto Member>
 DocChild child(const char* name, DocNodeFactory factory = nullptr) {
     typedef typename MemberPointer<decltype(Member)>::ValueType T;
-    return {ChildKindOf<T>::value, name, &access<Member>, factory};
+    static_assert(childKindOf<T>() != kChildEnd, "no child kind for this type");
+    return {childKindOf<T>(), name, &access<Member>, factory};
 }
 
 inline DocAttribute endAttributes() { return {kAttributeEnd, "", nullptr}; }

@@ -101,8 +101,11 @@ TEST(XmlWriterTest, RealNumbersHaveOneDecimalAndNoExponent) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{0.0, "0.0"},         {96.44, "96.4"},   {1234567.89, "1234567.9"},
-                          {1e20, "100000000000000000000.0"}, {0.06, "0.1"}};
+    const Case cases[] = {{0.0, "0.0"},
+                          {96.44, "96.4"},
+                          {1234567.89, "1234567.9"},
+                          {1e20, "100000000000000000000.0"},
+                          {0.06, "0.1"}};
     for (const Case& c : cases) {
         DocZephyrant document;
         document.elapsed = c.value;

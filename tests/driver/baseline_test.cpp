@@ -23,12 +23,18 @@ TEST(BaselineTest, Lookups) {
         double value;
     };
     const Case cases[] = {
-        {101, false, false, 46058389.3},  {101, true, false, 42968660.6},
-        {106, false, false, 505383.4},    {107, true, false, 384648.4},
-        {202, true, true, 1039943655.2},  {202, false, true, 1198038297.4},
-        {308, false, false, 1106840120.0}, {404, false, true, 2009693390.7},
-        {302, true, false, 0.0},          {201, false, true, 0.0},
-        {0, false, false, 0.0},           {999, false, false, 0.0},
+        {101, false, false, 46058389.3},
+        {101, true, false, 42968660.6},
+        {106, false, false, 505383.4},
+        {107, true, false, 384648.4},
+        {202, true, true, 1039943655.2},
+        {202, false, true, 1198038297.4},
+        {308, false, false, 1106840120.0},
+        {404, false, true, 2009693390.7},
+        {302, true, false, 0.0},
+        {201, false, true, 0.0},
+        {0, false, false, 0.0},
+        {999, false, false, 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.value, getBaseline(static_cast<BenchmarkType>(c.type), c.multithreaded, c.simd))
@@ -60,9 +66,8 @@ TEST(BaselineTest, InstanceScores) {
         int score, percent;
     };
     const Case cases[] = {
-        {1000.0, 1000.0, 1000, 10},   {100000.0, 1000.0, 100000, 100},
-        {5000.0, 1000.0, 5000, 50},   {999.9, 1000.0, 999, 9},
-        {12345.0, 0.0, -1, -1},       {0.0, 1000.0, 0, 0},
+        {1000.0, 1000.0, 1000, 10},    {100000.0, 1000.0, 100000, 100}, {5000.0, 1000.0, 5000, 50},
+        {999.9, 1000.0, 999, 9},       {12345.0, 0.0, -1, -1},          {0.0, 1000.0, 0, 0},
         {1e300, 1.0, 2147483647, 100},
     };
     for (const Case& c : cases) {

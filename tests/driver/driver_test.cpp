@@ -1,6 +1,4 @@
 // The suite driver over stand-in workloads, observed through a recording filter.
-#include "driver/zephyrant_driver.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -9,6 +7,7 @@
 
 #include "document/document.h"
 #include "driver/baseline.h"
+#include "driver/zephyrant_driver.h"
 
 namespace zephyrant {
 namespace {
@@ -58,7 +57,7 @@ public:
 
 Factory referenceFactories(BenchmarkType type) {
     return Metadata::benchmark_name(type) == "Unknown Benchmark" ? nullptr
-                                                                  : &ReferenceWorkload::factory;
+                                                                 : &ReferenceWorkload::factory;
 }
 
 class DriverTest : public ::testing::Test {

@@ -52,7 +52,7 @@ TEST(MetadataTest, ThirtyNineInstancesInRunOrder) {
     EXPECT_EQ(14, instancesIn(kFloatingPointSection));
     EXPECT_EQ(5, instancesIn(kMemorySection));
     EXPECT_EQ(8, instancesIn(kStreamSection));
-    const std::vector<BenchmarkType> integer = {kBlowfish, kTextCompress, kTextDecompress,
+    const std::vector<BenchmarkType> integer = {kBlowfish,      kTextCompress,    kTextDecompress,
                                                 kImageCompress, kImageDecompress, kLua};
     EXPECT_EQ(integer, section_benchmark_map[kIntegerSection]);
     EXPECT_EQ(4u, section_benchmark_map[kStreamSection].size());

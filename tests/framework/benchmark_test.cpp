@@ -101,8 +101,8 @@ TEST(BenchmarkTest, EqualRatesKeepTheLongestElapsedTime) {
     EqualRateBenchmark benchmark(&parameters);
     benchmark.run();
     ASSERT_EQ(8u, benchmark.elapsedSeen.size());
-    const double longest = *std::max_element(benchmark.elapsedSeen.begin(),
-                                             benchmark.elapsedSeen.end());
+    const double longest =
+        *std::max_element(benchmark.elapsedSeen.begin(), benchmark.elapsedSeen.end());
     EXPECT_EQ(42.0, benchmark.result()->value);
     EXPECT_EQ(longest, benchmark.result()->elapsed);
     EXPECT_EQ(kBytesPerSecond, benchmark.result()->units);
