@@ -1,2 +1,159 @@
-// Program entry.
-int main() { return 0; }
+// Program entry: options, the choice of mode, the upload dialogue and the output file.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "cli/program.h"
+#include "document/document.h"
+#include "driver/zephyrant_driver.h"
+#include "output/console_output.h"
+#include "output/quiet_output.h"
+#include "submit/result_upload.h"
+
+namespace zephyrant {
+namespace {
+
+struct Options {
+    int singleBenchmark = 0;
+    bool loop = false;
+    bool load = false;
+    std::string loadFile;
+    std::string outputFile;
+    bool writeOutputFile = false;
+    bool noSubmit = false;
+    bool submit = false;
+    bool quiet = false;
+    bool stress = false;
+};
+
+[[noreturn]] void submitConflict() {
+    std::cerr << getprogname() << ": -n conflicts with -s." << std::endl;
+    usage(-1);
+}
+
+// Ends the process through usage() for -h, -?, an unknown option or a missing argument.
+Options parseOptions(int argc, char** argv) {
+    Options options;
+    int option;
+    while ((option = getopt(argc, argv, "b:chl:no:qst?")) != -1) {
+        switch (option) {
+            case 'b': options.singleBenchmark = std::atoi(optarg); break;
+            case 'c': options.loop = true; break;
+            case 'l':
+                options.loadFile = optarg;
+                options.load = true;
+                break;
+            case 'n':
+                if (options.submit) submitConflict();
+                options.noSubmit = true;
+                break;
+            case 'o':
+                options.outputFile = optarg;
+                options.writeOutputFile = true;
+                break;
+            case 'q': options.quiet = true; break;
+            case 's':
+                if (options.noSubmit) submitConflict();
+                options.submit = true;
+                break;
+            case 't': options.stress = true; break;
+            default: usage(0);
+        }
+    }
+    return options;
+}
+
+std::string readWholeFile(const std::string& fileName) {
+    std::ifstream file(fileName.c_str(), std::ios::in | std::ios::binary);
+    if (!file.is_open()) return "";
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Shows a saved document and writes it again to "output.xml". A file that cannot be read or
+// parsed shows as an empty document.
+int runLoadMode(const std::string& loadFile) {
+    std::unique_ptr<DocZephyrant> document(new DocZephyrant());
+    document->parse_document(readWholeFile(loadFile));
+    displayDocument(document.get());
+    writeResultFile("output.xml", document->xml());
+    return 0;
+}
+
+// The prompt is answered by one character; only "n" or "N" declines, end of input accepts.
+bool askToUpload() {
+    std::cout << "Submit results to the Zephyrant Result Browser? [Y/n] " << std::flush;
+    const int answer = std::cin.get();
+    return answer != 'n' && answer != 'N';
+}
+
+void upload(const std::string& xml) {
+    std::cout << "\nSubmitting results; this might take a minute or two." << std::endl;
+    int resultId = 0;
+    int resultKey = 0;
+    std::string message;
+    std::string claimUrl;
+    if (!sendResult(xml, &resultId, &resultKey, &message, &claimUrl)) {
+        std::cout << "\nSubmission failed! " << message << std::endl;
+        return;
+    }
+    std::cout << "\nSubmission succeeded! Visit the following URL and view your results online:\n"
+              << "\n"
+              << "  " << viewAddress(resultId) << "\n"
+              << "\n"
+              << "Visit the following URL and add this result to your profile:\n"
+              << "\n"
+              << "  " << claimUrl << "\n"
+              << "\n"
+              << std::flush;
+}
+
+void runNormal(ZephyrantDriver& driver, const Options& options) {
+    std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
+    std::cout << "\n";
+    const std::string xml = document->xml();
+    bool uploadWanted = options.submit;
+    if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
+    if (uploadWanted) upload(xml);
+    if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
+}
+
+void runDriverMode(OutputFilter* filter, const Options& options) {
+    ZephyrantDriver driver(filter);
+    if (options.singleBenchmark != 0) {
+        delete driver.runSingleBenchmark(options.singleBenchmark);
+    } else if (options.loop) {
+        driver.runLoopBenchmarks();
+    } else if (options.stress) {
+        driver.runStressBenchmarks();
+    } else {
+        runNormal(driver, options);
+    }
+}
+
+int runMain(int argc, char** argv) {
+    const Options options = parseOptions(argc, argv);
+    if (!options.quiet) standardHeader();
+    OutputFilter* filter = nullptr;
+    if (options.quiet) {
+        filter = new QuietOutput();
+    } else {
+        filter = new ConsoleOutput();
+    }
+    if (options.load) {
+        delete filter;
+        return runLoadMode(options.loadFile);
+    }
+    runDriverMode(filter, options);
+    delete filter;
+    return 0;
+}
+
+}  // namespace
+}  // namespace zephyrant
+
+int main(int argc, char** argv) { return zephyrant::runMain(argc, argv); }

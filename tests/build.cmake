@@ -6,3 +6,9 @@ add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+
+# The zephyrant program itself, run as a user would (options, messages, exit statuses, files).
+add_test(NAME command_line
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/command_line_test.sh $<TARGET_FILE:zephyrant>
+                 ${CMAKE_SOURCE_DIR}/tests/cli)
+set_tests_properties(command_line PROPERTIES LABELS cli)

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "framework/atomic.h"
 #include "sysinfo/system_metric.h"
@@ -69,6 +71,62 @@ TEST(BenchmarkTest, ResultIsZeroBeforeRun) {
     EXPECT_EQ(0.0, result->value);
     EXPECT_EQ(0.0, result->elapsed);
     EXPECT_EQ(kNoBenchmark, result->type);
+}
+
+// Every run reports the same rate: the record keeps the longest of the eight elapsed times.
+class EqualRateBenchmark : public Benchmark {
+public:
+    explicit EqualRateBenchmark(const Parameters* parameters) : Benchmark(parameters) {}
+    BenchmarkUnit units() override { return kBytesPerSecond; }
+    void reset() override {}
+    // Runs 2 and 5 take longer than the others.
+    void worker(int) override {
+        const int run = runs;
+        const double end = monotonicSeconds() + (run == 2 || run == 5 ? 0.004 : 0.0005);
+        while (monotonicSeconds() < end) {
+        }
+    }
+    double computeResult(double elapsed) override {
+        elapsedSeen.push_back(elapsed);
+        ++runs;
+        return 42.0;
+    }
+
+    int runs = 0;
+    std::vector<double> elapsedSeen;
+};
+
+TEST(BenchmarkTest, EqualRatesKeepTheLongestElapsedTime) {
+    const Benchmark::Parameters parameters = {kStreamCopy, false, false};
+    EqualRateBenchmark benchmark(&parameters);
+    benchmark.run();
+    ASSERT_EQ(8u, benchmark.elapsedSeen.size());
+    const double longest =
+        *std::max_element(benchmark.elapsedSeen.begin(), benchmark.elapsedSeen.end());
+    EXPECT_EQ(42.0, benchmark.result()->value);
+    EXPECT_EQ(longest, benchmark.result()->elapsed);
+    EXPECT_EQ(kBytesPerSecond, benchmark.result()->units);
+}
+
+// The highest rate wins even when it was neither first nor last, and its own elapsed is kept.
+TEST(BenchmarkTest, BestRateWinsWhereverItFalls) {
+    const Benchmark::Parameters parameters = {kMandelbrot, false, false};
+    ScriptedBenchmark benchmark(&parameters);
+    const double rates[8] = {3, 9, 1, 9, 2, 0, 5, 4};
+    std::copy(rates, rates + 8, benchmark.rates);
+    benchmark.run();
+    EXPECT_EQ(9.0, benchmark.result()->value);
+    EXPECT_GT(benchmark.result()->elapsed, 0.0);
+}
+
+TEST(BenchmarkTest, RunAgainOverwritesTheRecord) {
+    const Benchmark::Parameters parameters = {kMandelbrot, false, false};
+    ScriptedBenchmark benchmark(&parameters);
+    benchmark.run();
+    benchmark.rates[0] = 100;
+    benchmark.run();
+    EXPECT_EQ(100.0, benchmark.result()->value);
+    EXPECT_EQ(16, benchmark.resetCalls);
 }
 
 TEST(AtomicTest, SumsAdditionsFromTwoThreads) {

@@ -1,0 +1,79 @@
+// The program's name, header, usage text and the display of a whole document.
+#include "cli/program.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "document/document.h"
+#include "output/console_output.h"
+#include "submit/result_server.h"
+
+namespace zephyrant {
+namespace {
+
+const char* const kProgramName = "zephyrant";
+const char* const kVersion = "Zephyrant 2.1.13";
+const char* const kWebAddress = "https://zephyrant.org/";
+
+}  // namespace
+
+const char* getprogname() { return kProgramName; }
+
+void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << kWebAddress << "\n\n"; }
+
+void standardHeader() { writeStandardHeader(std::cout); }
+
+void writeUsageText(std::ostream& out) {
+    out << "Usage:\n"
+        << "\n"
+        << "    zephyrant [ options ]\n"
+        << "\n"
+        << "Options:\n"
+        << "\n"
+        << "    -h                    print this message\n"
+        << "    -n                    don't submit results to " << kResultServerHost << "\n"
+        << "    -o < filename >       write results to filename\n"
+        << "    -q                    quiet mode\n"
+        << "    -s                    submit results to " << kResultServerHost << "\n";
+}
+
+void usage(int status) {
+    standardHeader();
+    writeUsageText(std::cout);
+    std::cout << "\n";
+    std::cout.flush();
+    std::exit(status);
+}
+
+void displayDocument(DocZephyrant* document) {
+    ConsoleOutput console;
+    console.startZephyrant(document);
+    for (DocNode* node : document->sections) {
+        DocSection* section = static_cast<DocSection*>(node);
+        console.startSection(section->name);
+        for (DocNode* benchmark : section->benchmarks) {
+            console.startBenchmark(static_cast<DocBenchmark*>(benchmark)->name);
+            console.finishBenchmark(static_cast<DocBenchmark*>(benchmark));
+        }
+    }
+    console.finishZephyrant(document);
+}
+
+bool writeResultFile(const std::string& fileName, const std::string& text) {
+    std::ofstream file(fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (file.is_open()) {
+        file << text << "\n";
+        file.close();  // flushes: a full disk or an I/O error shows here
+    }
+    if (!file.fail()) return true;
+    std::cerr << getprogname() << ": cannot write to file \"" << fileName << "\"." << std::endl;
+    return false;
+}
+
+std::string viewAddress(int resultId) {
+    return std::string("http://") + kResultServerHost +
+           "/zephyrant2/view?id=" + std::to_string(resultId);
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,32 @@
+// The program's name, header, usage text and the display of a whole document.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace zephyrant {
+
+class DocZephyrant;
+
+// "zephyrant": the first word of every message for the user.
+const char* getprogname();
+
+// "Zephyrant 2.1.13 : <web address>", a line break and an empty line, on standard output.
+void standardHeader();
+void writeStandardHeader(std::ostream& out);
+// The usage rows, each ending with a line break.
+void writeUsageText(std::ostream& out);
+// Header, usage text and one more line break; ends the process with `status`.
+[[noreturn]] void usage(int status);
+
+// Shows a complete document as the full console report; the document stays the caller's.
+void displayDocument(DocZephyrant* document);
+
+// Writes `text` and a line break to the file; on failure tells the user on standard error.
+// A write that fails after the file opened counts like a file that cannot be opened.
+bool writeResultFile(const std::string& fileName, const std::string& text);
+
+// The address where an uploaded result can be viewed.
+std::string viewAddress(int resultId);
+
+}  // namespace zephyrant

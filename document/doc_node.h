@@ -1,0 +1,122 @@
+// The result tree's base class, its descriptor tables and the generic XML writer.
+#pragma once
+
+#include <list>
+#include <string>
+#include <type_traits>
+
+namespace zephyrant {
+
+class DocNode;
+typedef std::list<DocNode*> DocNodeList;
+typedef DocNode* (*DocNodeFactory)();
+
+// Value kinds of attributes: how a member is written (and read back).
+enum DocAttributeKind {
+    kAttributeEnd = 0,
+    kAttributeBool = 1,
+    kAttributeInt = 2,
+    kAttributeUnsigned64 = 3,
+    kAttributeReal = 4,
+    kAttributeText = 5,
+};
+
+// Value kinds of child elements.
+enum DocChildKind {
+    kChildEnd = 0,
+    kChildInt = 1,
+    kChildReal = 2,
+    kChildList = 3,
+};
+
+// Returns the address of one data member of a node; its type is fixed by the entry's kind
+// (bool, int, unsigned long long, double, std::string; int, double, DocNodeList).
+typedef void* (*DocMemberAccess)(DocNode* node);
+
+struct DocAttribute {
+    int kind;
+    std::string name;
+    DocMemberAccess member;
+};
+
+struct DocChild {
+    int kind;
+    std::string name;
+    DocMemberAccess member;
+    DocNodeFactory factory;  // kind 3 only: creates one empty node per element read
+};
+
+// Abstract node. A class describes its element with its two tables only; xml() (and the reader)
+// walk those tables, so names, order and value types are stated once per class.
+class DocNode {
+public:
+    virtual ~DocNode() {}
+    // Deletes every non-null node of the list; the entries themselves stay.
+    virtual void delete_doc_node_list(DocNodeList& list);
+    virtual std::string xml();
+    // The text this node contributes to the document checksum; the root returns the checksum.
+    virtual std::string checksum() = 0;
+    // Arrays ending with an entry of kind 0; children() is null for a class without child elements.
+    virtual DocAttribute* attributes() = 0;
+    virtual DocChild* children() = 0;
+    virtual std::string node_name() = 0;
+};
+
+// The text with &, ', <, > and " replaced by their XML entities; other bytes pass unchanged.
+std::string encodeXML(std::string text);
+
+// Table building: the kind follows from the member's type, so an entry cannot disagree with it.
+namespace doc_table {
+
+template <typename T>
+constexpr int attributeKindOf() {
+    if constexpr (std::is_same<T, bool>::value) return kAttributeBool;
+    if constexpr (std::is_same<T, int>::value) return kAttributeInt;
+    if constexpr (std::is_same<T, unsigned long long>::value) return kAttributeUnsigned64;
+    if constexpr (std::is_same<T, double>::value) return kAttributeReal;
+    if constexpr (std::is_same<T, std::string>::value) return kAttributeText;
+    return kAttributeEnd;
+}
+
+template <typename T>
+constexpr int childKindOf() {
+    if constexpr (std::is_same<T, int>::value) return kChildInt;
+    if constexpr (std::is_same<T, double>::value) return kChildReal;
+    if constexpr (std::is_same<T, DocNodeList>::value) return kChildList;
+    return kChildEnd;
+}
+
+template <typename Member>
+struct MemberPointer;
+template <typename Node, typename T>
+struct MemberPointer<T Node::*> {
+    typedef Node NodeType;
+    typedef T ValueType;
+};
+
+template <auto Member>
+void* access(DocNode* node) {
+    typedef typename MemberPointer<decltype(Member)>::NodeType Node;
+    return &(static_cast<Node*>(node)->*Member);
+}
+
+template <auto Member>
+DocAttribute attribute(const char* name) {
+    typedef typename MemberPointer<decltype(Member)>::ValueType T;
+    static_assert(attributeKindOf<T>() != kAttributeEnd, "no attribute kind for this type");
+    return {attributeKindOf<T>(), name, &access<Member>};
+}
+
+template <auto Member>
+DocChild child(const char* name, DocNodeFactory factory = nullptr) {
+    typedef typename MemberPointer<decltype(Member)>::ValueType T;
+    static_assert(childKindOf<T>() != kChildEnd, "no child kind for this type");
+    return {childKindOf<T>(), name, &access<Member>, factory};
+}
+
+inline DocAttribute endAttributes() { return {kAttributeEnd, "", nullptr}; }
+inline DocChild endChildren() { return {kChildEnd, "", nullptr, nullptr}; }
+
+}  // namespace doc_table
+
+}  // namespace zephyrant

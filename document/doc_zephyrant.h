@@ -1,0 +1,38 @@
+// The root of the result tree: system metrics, sections and the overall score.
+#pragma once
+
+#include "document/doc_node.h"
+
+namespace zephyrant {
+
+class DocZephyrant : public DocNode {
+public:
+    DocNodeList metrics;   // owned DocMetric nodes, in metric code order
+    DocNodeList sections;  // owned DocSection nodes, in run order
+    std::string version = "Zephyrant 2.1.13";
+    // The "checksum" attribute (checksum() is the operation that computes it); refreshed by xml().
+    std::string checksumValue;
+    int score = 0;
+    double elapsed = 0.0;  // seconds of the whole run
+
+    DocZephyrant() = default;
+    ~DocZephyrant() override;
+    DocZephyrant(const DocZephyrant&) = delete;
+    DocZephyrant& operator=(const DocZephyrant&) = delete;
+
+    static DocNode* factory() { return new DocZephyrant(); }
+    // Stores a freshly computed checksum, then writes the tree.
+    std::string xml() override;
+    // The document checksum of the tree as it is now.
+    std::string checksum() override;
+    // Fills this root from a saved document's text; false when the text cannot be read, in
+    // which case the tree is unchanged.
+    bool parse_document(const std::string& text);
+    // The root's checksum text: score, then every metric's text, then every section's.
+    std::string checksumText();
+    DocAttribute* attributes() override;
+    DocChild* children() override;
+    std::string node_name() override { return "zephyrant"; }
+};
+
+}  // namespace zephyrant

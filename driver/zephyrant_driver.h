@@ -1,0 +1,55 @@
+// The suite driver: runs sections, benchmarks and instances, scores them and builds the document.
+#pragma once
+
+#include <atomic>
+
+#include "driver/metadata.h"
+#include "output/output_filter.h"
+
+namespace zephyrant {
+
+class DocZephyrant;
+class DocSection;
+class DocBenchmark;
+class DocResult;
+
+// Maps a benchmark code to its workload's factory; null for a workload not in this build.
+typedef Factory (*FactoryLookup)(BenchmarkType type);
+
+class ZephyrantDriver {
+public:
+    // The filter is borrowed; every step of a run is reported to it.
+    explicit ZephyrantDriver(OutputFilter* filter);
+    ~ZephyrantDriver() {}
+    ZephyrantDriver(const ZephyrantDriver&) = delete;
+    ZephyrantDriver& operator=(const ZephyrantDriver&) = delete;
+
+    // The caller owns the returned nodes.
+    DocZephyrant* runBenchmarks(bool withMetrics, bool multithreadedOnly);
+    DocSection* runSection(SectionType type, bool multithreadedOnly);
+    DocBenchmark* runBenchmark(BenchmarkType type, bool multithreadedOnly);
+    // Runs, scores and deletes `benchmark`.
+    DocResult* runBenchmarkInstance(Benchmark* benchmark);
+    DocBenchmark* runSingleBenchmark(int type);
+    // The endless modes: the suite again and again, until the driver is cancelled.
+    void runLoopBenchmarks();
+    void runStressBenchmarks();
+    void calculateZephyrantScore(DocZephyrant* document);
+    // Stops the run at the next section or benchmark; never undone. Safe from another thread.
+    void cancel() { cancelled = true; }
+
+    // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
+    void setFactoryLookup(FactoryLookup lookup) { factoryLookup = lookup; }
+
+private:
+    void addMetrics(DocZephyrant* document);
+    void runSections(DocZephyrant* document, bool multithreadedOnly);
+
+    bool simdSupported;
+    int completed;
+    OutputFilter* filter;
+    std::atomic<bool> cancelled;
+    FactoryLookup factoryLookup;
+};
+
+}  // namespace zephyrant

@@ -1,0 +1,143 @@
+// The console report.
+#include "output/console_output.h"
+
+#include <cmath>
+#include <iomanip>
+
+#include "document/document.h"
+#include "driver/metadata.h"
+
+namespace zephyrant {
+namespace {
+
+const int kLabelWidth = 27;
+const int kNumberWidth = 7;
+
+// Bars of the section and result scores: one "|" per 250 points.
+int scoreBarLength(int score) { return static_cast<int>(score * 0.004); }
+
+struct ScoreStatistics {
+    unsigned mean = 0;
+    int max = 0;
+    int min = 0;
+    float deviation = 0.0f;
+};
+
+// With no score at all (a first pass cancelled part-way) every figure is 0.
+ScoreStatistics statisticsOf(const std::vector<int>& scores) {
+    ScoreStatistics statistics;
+    if (scores.empty()) return statistics;
+    unsigned sum = 0;
+    statistics.max = statistics.min = scores[0];
+    for (int score : scores) {
+        sum += static_cast<unsigned>(score);
+        if (score > statistics.max) statistics.max = score;
+        if (score < statistics.min) statistics.min = score;
+    }
+    statistics.mean = sum / static_cast<unsigned>(scores.size());
+    // 32-bit int sum of squares; summed as unsigned so that a wrap is defined, not undefined.
+    unsigned squares = 0;
+    for (int score : scores) {
+        const unsigned difference = static_cast<unsigned>(score) - statistics.mean;
+        squares += difference * difference;
+    }
+    const float squareSum = static_cast<float>(static_cast<int>(squares));
+    statistics.deviation = sqrtf(squareSum / static_cast<float>(scores.size()));
+    return statistics;
+}
+
+}  // namespace
+
+ConsoleOutput::ConsoleOutput(std::ostream& out) : out(out) {}
+
+void ConsoleOutput::writeLabel(const std::string& label) {
+    out << std::left << std::setw(kLabelWidth) << label;
+}
+
+void ConsoleOutput::writeNumber(int number) {
+    out << std::right << std::setw(kNumberWidth) << number;
+}
+
+void ConsoleOutput::writeBar(int length) {
+    if (length > 0) out << std::string(length, '|');
+}
+
+void ConsoleOutput::startZephyrant(DocZephyrant* document) {
+    if (mode != kFullReport) return;
+    out << "System Information\n";
+    for (DocNode* node : document->metrics) {
+        DocMetric* metric = static_cast<DocMetric*>(node);
+        out << "  ";
+        writeLabel(metric->name + ":");
+        out << metric->value << "\n";
+    }
+}
+
+void ConsoleOutput::startSection(const std::string& name) {
+    if (mode != kFullReport) return;
+    out << "\n" << name << "\n";
+}
+
+void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
+    if (mode != kFullReport) {
+        out << "." << std::flush;
+        return;
+    }
+    out << "  " << benchmark->name << "\n";
+    for (DocNode* node : benchmark->results) {
+        DocResult* result = static_cast<DocResult*>(node);
+        const bool multithreaded = result->threads > 1;
+        out << "    " << (multithreaded ? "multi-threaded " : "single-threaded ");
+        out << (result->simd ? "vector " : "scalar ");
+        if (multithreaded) out << " ";
+        writeNumber(result->score);
+        out << " ";
+        writeBar(scoreBarLength(result->score));
+        out << "\n";
+    }
+}
+
+void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
+    if (mode != kFullReport) {
+        out << "\n";
+        return;
+    }
+    out << "\n";
+    for (DocNode* node : document->sections) {
+        DocSection* section = static_cast<DocSection*>(node);
+        writeLabel(Metadata::section_name(static_cast<SectionType>(section->id)) + " Score: ");
+        writeNumber(section->score);
+        out << " ";
+        writeBar(scoreBarLength(section->score));
+        out << "\n";
+    }
+    out << "\n";
+    writeLabel("Overall Zephyrant Score: ");
+    writeNumber(document->score);
+    out << " ";
+    writeBar(static_cast<int>(document->score / 10000.0 * 40.0));
+    out << "\n";
+}
+
+void ConsoleOutput::writeStatistics(const std::vector<int>& scores, double elapsed,
+                                    bool withDeviation) {
+    const ScoreStatistics statistics = statisticsOf(scores);
+    out << "\n";
+    out << "Score:     " << statistics.mean << "\n";
+    out << " Max:      " << statistics.max << "\n";
+    out << " Min:      " << statistics.min << "\n";
+    if (withDeviation) out << " StdDev:   " << statistics.deviation << "\n";
+    out << " Runs:     " << scores.size() << "\n";
+    out << " Elapsed:  " << static_cast<int>(elapsed) << " seconds\n";
+    out << "\n";
+}
+
+void ConsoleOutput::loopResult(const std::vector<int>& scores, double elapsed) {
+    writeStatistics(scores, elapsed, true);
+}
+
+void ConsoleOutput::stressResult(const std::vector<int>& scores, double elapsed) {
+    writeStatistics(scores, elapsed, false);
+}
+
+}  // namespace zephyrant

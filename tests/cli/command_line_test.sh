@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The zephyrant program's options, modes, messages and exit statuses, run as a user would.
+# Usage: command_line_test.sh <zephyrant binary> <folder with expected_usage.txt>
+set -u
+program=$(realpath "$1")
+expected_usage=$(realpath "$2")/expected_usage.txt
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# run <name> <stdin file> <args...>: stdout, stderr and status into $work/<name>.{out,err,status}
+run() {
+    local name=$1 input=$2
+    shift 2
+    "$program" "$@" <"$input" >"$name.out" 2>"$name.err"
+    echo $? >"$name.status"
+}
+
+expect_status() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: status $(cat "$1.status"), expected $2"; }
+expect_same() { cmp -s "$1" "$2" || { fail "$3"; diff "$1" "$2" | head -20; }; }
+expect_contains() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
+expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
+
+printf 'Zephyrant 2.1.13 : https://zephyrant.org/\n\n' >header.txt
+printf 'n' >answer_no.txt
+
+for option in -h -? -x; do
+    run help /dev/null "$option"
+    expect_status help 0
+    expect_same help.out "$expected_usage" "$option: usage text"
+done
+
+for order in "-s -n" "-n -s"; do
+    run conflict /dev/null $order
+    expect_status conflict 255
+    expect_same conflict.out "$expected_usage" "$order: usage text"
+    [ "$(cat conflict.err)" = "zephyrant: -n conflicts with -s." ] || fail "$order: message"
+done
+
+run unknown /dev/null -b 999
+expect_status unknown 0
+{ cat header.txt; printf '  Unknown Benchmark\n'; } >unknown.expected
+expect_same unknown.out unknown.expected "-b 999: empty Unknown Benchmark"
+
+run quiet /dev/null -q -n -o out.xml
+expect_status quiet 0
+# Quiet: no header, no report, no prompt; only the empty line that follows every normal run.
+[ "$(od -An -c quiet.out | tr -d ' ')" = '\n' ] || fail "-q -n -o: printed more than a line break"
+head -n 1 out.xml | grep -q '^<zephyrant version="Zephyrant 2.1.13" checksum="[0-9a-f]*">$' ||
+    fail "out.xml: root start tag"
+tail -c 14 out.xml | cmp -s - <(printf '</zephyrant>\n\n') || fail "out.xml: end"
+[ "$(grep -c '<section ' out.xml)" = 4 ] || fail "out.xml: four sections"
+if command -v xmllint >/dev/null; then xmllint --noout out.xml || fail "out.xml: not well-formed"; fi
+
+run declined answer_no.txt -q -o declined.xml
+expect_status declined 0
+expect_contains declined.out "Submit results to the Zephyrant Result Browser? [Y/n] "
+expect_lacks declined.out "Submitting"
+[ -s declined.xml ] || fail "declined: file not written"
+
+# End of input at the prompt means yes; the failed upload does not prevent the file.
+run accepted /dev/null -q -o accepted.xml
+expect_contains accepted.out "Submit results to the Zephyrant Result Browser? [Y/n] "
+expect_contains accepted.out "Submitting results; this might take a minute or two."
+expect_contains accepted.out "Submission failed! "
+[ -s accepted.xml ] || fail "accepted: file not written"
+
+run full /dev/null -q -n -o /dev/full
+expect_status full 0
+[ "$(cat full.err)" = 'zephyrant: cannot write to file "/dev/full".' ] || fail "/dev/full message"
+run directory /dev/null -q -n -o "$work"
+expect_status directory 0
+expect_contains directory.err "zephyrant: cannot write to file \"$work\"."
+
+# Load mode with a missing file: the empty document is shown (also under -q) and written.
+run load /dev/null -q -l missing.xml
+expect_status load 0
+expect_contains load.out "System Information"
+expect_contains load.out "Overall Zephyrant Score:         0"
+expect_lacks load.out "Zephyrant 2.1.13 :"
+grep -q '^<sections>$' output.xml || fail "load: output.xml"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all command-line checks passed"

@@ -1,0 +1,143 @@
+// The console report's lines, columns and bars, and the silent filter.
+#include "output/console_output.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "document/document.h"
+#include "output/quiet_output.h"
+
+namespace zephyrant {
+namespace {
+
+DocResult* resultWith(int threads, bool simd, int score) {
+    DocResult* result = new DocResult();
+    result->threads = threads;
+    result->simd = simd;
+    result->score = score;
+    return result;
+}
+
+TEST(ConsoleOutputTest, BenchmarkLinesAlignTheScoreColumn) {
+    DocBenchmark benchmark;
+    benchmark.name = "Dot Product";
+    benchmark.results = {resultWith(1, false, 1180), resultWith(2, false, 249),
+                         resultWith(1, true, 250), resultWith(8, true, -1)};
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.finishBenchmark(&benchmark);
+    EXPECT_EQ(
+        "  Dot Product\n"
+        "    single-threaded scalar    1180 ||||\n"
+        "    multi-threaded scalar      249 \n"
+        "    single-threaded vector     250 |\n"
+        "    multi-threaded vector       -1 \n",
+        out.str());
+}
+
+DocZephyrant* scoredDocument() {
+    DocZephyrant* document = new DocZephyrant();
+    DocMetric* metric = new DocMetric();
+    metric->name = "Platform";
+    metric->value = "Linux x86-64";
+    document->metrics.push_back(metric);
+    const int scores[] = {2500, 1000, 999, 0};
+    for (int i = 0; i < 4; ++i) {
+        DocSection* section = new DocSection();
+        section->id = i + 1;
+        section->name = "stored name is not shown";
+        section->score = scores[i];
+        document->sections.push_back(section);
+    }
+    document->score = 10000;
+    return document;
+}
+
+TEST(ConsoleOutputTest, SystemInformationAndScoreTable) {
+    DocZephyrant* document = scoredDocument();
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.startZephyrant(document);
+    console.startSection("Integer");
+    console.finishZephyrant(document);
+    EXPECT_EQ(
+        "System Information\n"
+        "  Platform:                  Linux x86-64\n"
+        "\n"
+        "Integer\n"
+        "\n"
+        "Integer Score:                2500 ||||||||||\n"
+        "Floating Point Score:         1000 ||||\n"
+        "Memory Score:                  999 |||\n"
+        "Stream Score:                    0 \n"
+        "\n"
+        "Overall Zephyrant Score:     10000 ||||||||||||||||||||||||||||||||||||||||\n",
+        out.str());
+    delete document;
+}
+
+TEST(ConsoleOutputTest, EndlessModesShowDotsOnly) {
+    DocZephyrant* document = scoredDocument();
+    DocBenchmark benchmark;
+    benchmark.name = "Lua";
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.mode = OutputFilter::kStressMode;
+    console.startZephyrant(document);
+    console.startSection("Integer");
+    console.finishBenchmark(&benchmark);
+    console.finishBenchmark(&benchmark);
+    console.finishZephyrant(document);
+    EXPECT_EQ("..\n", out.str());
+    delete document;
+}
+
+TEST(ConsoleOutputTest, LoopStatistics) {
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.loopResult({1000, 1003}, 12.9);
+    EXPECT_EQ(
+        "\n"
+        "Score:     1001\n"
+        " Max:      1003\n"
+        " Min:      1000\n"
+        " StdDev:   1.58114\n"
+        " Runs:     2\n"
+        " Elapsed:  12 seconds\n"
+        "\n",
+        out.str());
+}
+
+TEST(ConsoleOutputTest, StressStatisticsOfOnePassAndOfNone) {
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.stressResult({700}, 3.0);
+    console.stressResult({}, 0.5);
+    EXPECT_EQ(
+        "\nScore:     700\n Max:      700\n Min:      700\n Runs:     1\n Elapsed:  3 seconds\n\n"
+        "\nScore:     0\n Max:      0\n Min:      0\n Runs:     0\n Elapsed:  0 seconds\n\n",
+        out.str());
+}
+
+TEST(QuietOutputTest, ShowsNothing) {
+    std::ostringstream captured;
+    std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
+    DocZephyrant* document = scoredDocument();
+    QuietOutput quiet;
+    OutputFilter* filter = &quiet;
+    for (int mode = 0; mode < 3; ++mode) {
+        filter->mode = mode;
+        filter->startZephyrant(document);
+        filter->startSection("Integer");
+        filter->finishZephyrant(document);
+        filter->loopResult({1, 2}, 1.0);
+        filter->stressResult({1, 2}, 1.0);
+    }
+    std::cout.rdbuf(saved);
+    EXPECT_EQ("", captured.str());
+    delete document;
+}
+
+}  // namespace
+}  // namespace zephyrant
