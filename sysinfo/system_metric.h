@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace zephyrant {
@@ -35,6 +36,46 @@ enum SystemMetricType : std::int32_t {
     kSystemLoad = 25,
 };
 
+// The value kind of a metric.
+enum SystemMetricTypeType : std::int32_t {
+    kMetricText = 0,
+    kMetricCount = 1,
+    kMetricFrequency = 2,  // Hz
+    kMetricSize = 3,       // bytes
+};
+
+// The cached result of one metric.
+struct MetricValue {
+    std::string name;
+    std::string value;             // formatted (text metrics: the probe's text)
+    unsigned long long ivalue = 0;  // the probe's number; 0 for text metrics
+};
+
+class BaseSystem;
+
+// Metric values, filled from one probe on the first lookup and then kept. Not locked: the first
+// lookup must happen before any worker thread exists.
+class SystemMetricCache {
+public:
+    using Factory = BaseSystem* (*)();
+    explicit SystemMetricCache(Factory factory) : factory(factory) {}
+
+    // The cached entry; a code outside the catalogue gets (and keeps) an empty entry.
+    const MetricValue& lookup(SystemMetricType code);
+
+private:
+    void fill();
+
+    Factory factory;
+    bool filled = false;
+    std::map<SystemMetricType, MetricValue> values;
+};
+
+// Counts in decimal; frequencies and sizes scaled by 1000 or 1024 with a prefix and "Hz" or "B",
+// e.g. 1593000000 Hz as "1.59 GHz", 65536 B as "64.0 KB".
+std::string formatMetric(unsigned long long value, SystemMetricTypeType kind);
+
+// The process-wide metrics of this machine, probed through system_factory().
 // The formatted value of a metric; "" for an unknown code.
 std::string systemMetric(SystemMetricType code);
 // The display name of a metric; "" for an unknown code.
