@@ -1,6 +1,11 @@
 // The benchmark catalogue tables and the run-order containers built from them.
 #include "driver/metadata.h"
 
+#include "benchmark/bzip2.h"
+#include "benchmark/jpeg_compress.h"
+#include "benchmark/jpeg_decompress.h"
+#include "benchmark/lua.h"
+
 namespace zephyrant {
 namespace {
 
@@ -27,11 +32,11 @@ const SectionRow section_metadata[] = {
 // A null factory marks a workload that is not part of this build; the driver passes over it.
 const BenchmarkRow benchmark_metadata[] = {
     {kBlowfish, "Blowfish", nullptr},
-    {kTextCompress, "Text Compress", nullptr},
-    {kTextDecompress, "Text Decompress", nullptr},
-    {kImageCompress, "Image Compress", nullptr},
-    {kImageDecompress, "Image Decompress", nullptr},
-    {kLua, "Lua", nullptr},
+    {kTextCompress, "Text Compress", &BZip2::factory},
+    {kTextDecompress, "Text Decompress", &BZip2::factory},
+    {kImageCompress, "Image Compress", &JpegCompress::factory},
+    {kImageDecompress, "Image Decompress", &JpegDecompress::factory},
+    {kLua, "Lua", &Lua::factory},
     {kMandelbrot, "Mandelbrot", nullptr},
     {kDotProduct, "Dot Product", nullptr},
     {kLUDecomposition, "LU Decomposition", nullptr},
