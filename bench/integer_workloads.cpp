@@ -6,7 +6,10 @@
 // Counters: "instance" and "bare" are best-of-eight single-threaded rates (units per second; each
 // measured kRepeats times and the best kept, to see past other load on the machine),
 // "instance/bare" their ratio (1 = no overhead), "multi/single" the multi-threaded instance's
-// rate over the single-threaded one.
+// rate over the single-threaded one, "cores" the processor seconds the multi-threaded instance got
+// per wall-clock second (near 1 instead of 2 means other processes held a processor).
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 
@@ -46,20 +49,36 @@ double bestRate(const std::function<void()>& call, double units) {
     return best;
 }
 
-double instanceRate(Factory factory, BenchmarkType type, bool multithreaded) {
+double processorSeconds() {
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The instance's best rate over kRepeats calls of run(); *cores is the processor time it got per
+// second of wall-clock time during those calls.
+double instanceRate(Factory factory, BenchmarkType type, bool multithreaded, double* cores) {
     const Benchmark::Parameters parameters = {type, multithreaded, false};
     std::unique_ptr<Benchmark> instance(factory(&parameters));
+    const double processorBefore = processorSeconds(), wallBefore = wallSeconds();
     double best = 0;
     for (int repeat = 0; repeat < kRepeats; ++repeat) {
         instance->run();
         best = std::max(best, instance->result()->value);
     }
+    *cores = (processorSeconds() - processorBefore) / (wallSeconds() - wallBefore);
     return best;
 }
 
 void report(benchmark::State& state, Factory factory, BenchmarkType type, double bare) {
-    const double single = instanceRate(factory, type, false);
-    const double multi = instanceRate(factory, type, true);
+    double cores = 0;
+    const double single = instanceRate(factory, type, false, &cores);
+    const double multi = instanceRate(factory, type, true, &cores);
+    state.counters["cores"] = cores;
     state.counters["instance"] = single;
     state.counters["bare"] = bare;
     state.counters["instance/bare"] = single / bare;
