@@ -2,9 +2,13 @@
 #include "driver/metadata.h"
 
 #include "benchmark/blowfish.h"
+#include "benchmark/bzip2.h"
 #include "benchmark/convolution.h"
 #include "benchmark/dot_product.h"
+#include "benchmark/jpeg_compress.h"
+#include "benchmark/jpeg_decompress.h"
 #include "benchmark/lu.h"
+#include "benchmark/lua.h"
 #include "benchmark/mandelbrot.h"
 
 namespace zephyrant {
@@ -33,11 +37,11 @@ const SectionRow section_metadata[] = {
 // A null factory marks a workload that is not part of this build; the driver passes over it.
 const BenchmarkRow benchmark_metadata[] = {
     {kBlowfish, "Blowfish", &Blowfish::factory},
-    {kTextCompress, "Text Compress", nullptr},
-    {kTextDecompress, "Text Decompress", nullptr},
-    {kImageCompress, "Image Compress", nullptr},
-    {kImageDecompress, "Image Decompress", nullptr},
-    {kLua, "Lua", nullptr},
+    {kTextCompress, "Text Compress", &BZip2::factory},
+    {kTextDecompress, "Text Decompress", &BZip2::factory},
+    {kImageCompress, "Image Compress", &JpegCompress::factory},
+    {kImageDecompress, "Image Decompress", &JpegDecompress::factory},
+    {kLua, "Lua", &Lua::factory},
     {kMandelbrot, "Mandelbrot", &Mandelbrot::factory},
     {kDotProduct, "Dot Product", &DotProduct::factory},
     {kLUDecomposition, "LU Decomposition", &LU::factory},

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "benchmark/jpeg_memory.h"
 #include <jerror.h>
@@ -135,6 +136,26 @@ TEST_F(MemorySourceTest, SkipPastTheEndLandsOnTheEndOfImageMarker) {
         EXPECT_EQ(JPEG_EOI, cinfo.src->next_input_byte[1]);
         EXPECT_EQ(1, errors.endOfFileWarnings);
     }
+}
+
+// Every warning counted, not only the first one the standard manager prints.
+TEST(ImageTest, TruncatedFileRaisesThePrematureEndWarningExactlyOnce) {
+    std::vector<unsigned char> half(g_jpegData, g_jpegData + g_jpegDataLength / 2);
+    CountingErrors errors;
+    jpeg_decompress_struct cinfo;
+    cinfo.err = jpeg_std_error(&errors.base);
+    errors.base.emit_message = countWarning;
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, static_cast<unsigned>(half.size()), half.data());
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+    std::vector<unsigned char> row(cinfo.output_width * cinfo.output_components);
+    JSAMPROW rowPointer = row.data();
+    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rowPointer, 1);
+    jpeg_finish_decompress(&cinfo);
+    EXPECT_EQ(600u, cinfo.output_scanline);
+    jpeg_destroy_decompress(&cinfo);
+    EXPECT_EQ(1, errors.endOfFileWarnings);
 }
 
 TEST(ImageTest, OutputTooLargeForItsBufferReportsFailure) {

@@ -1,0 +1,67 @@
+// The bzip2 text workloads.
+#include "benchmark/bzip2.h"
+
+#include <bzlib.h>
+
+#include <cstring>
+
+#include "data/embedded_data.h"
+
+namespace zephyrant {
+Benchmark* BZip2::factory(const Benchmark::Parameters* parameters) { return new BZip2(parameters); }
+
+// For "Text Compress" each index gets the text decompressed into its own buffer; the library
+// leaves the text's length in textSize, so later text buffers are sized to the text.
+BZip2::BZip2(const Benchmark::Parameters* parameters)
+    : Benchmark(parameters),
+      compressedCapacity(kBufferSize),
+      textSize(kBufferSize),
+      compressedBuffers(threadCount),
+      textBuffers(threadCount) {
+    for (int i = 0; i < threadCount; ++i) {
+        compressedBuffers[i] = new char[compressedCapacity + kSlack];
+        textBuffers[i] = new char[textSize + kSlack];
+        std::memcpy(compressedBuffers[i], g_bzip2Data, g_bzip2DataLength);
+        if (parameters->type == kTextCompress) {
+            BZ2_bzBuffToBuffDecompress(textBuffers[i], &textSize, compressedBuffers[i],
+                                       g_bzip2DataLength, 1, 0);
+        }
+    }
+}
+
+BZip2::~BZip2() {
+    for (char* buffer : compressedBuffers) delete[] buffer;
+    for (char* buffer : textBuffers) delete[] buffer;
+}
+
+void BZip2::reset() { byteCount = 0; }
+
+// Block size 1, no verbosity, the library's default work factor. Counts the input length; a
+// failed call counts nothing, so that a failure cannot show up as throughput.
+unsigned BZip2::compressOnce(int index) {
+    unsigned length = compressedCapacity;
+    const int status = BZ2_bzBuffToBuffCompress(compressedBuffers[index], &length, textBuffers[index],
+                                                textSize, 1, 0, 0);
+    return status == BZ_OK ? textSize : 0;
+}
+
+// The library's small (low-memory, slower) mode. Counts the length the library produced.
+unsigned BZip2::decompressOnce(int index) {
+    unsigned length = textSize;
+    const int status = BZ2_bzBuffToBuffDecompress(textBuffers[index], &length, compressedBuffers[index],
+                                                  g_bzip2DataLength, 1, 0);
+    return status == BZ_OK ? length : 0;
+}
+
+void BZip2::worker(int index) {
+    unsigned counted = 0;
+    if (parameters->type == kTextCompress) counted = compressOnce(index);
+    if (parameters->type == kTextDecompress) counted = decompressOnce(index);
+    byteCount += counted;
+}
+
+double BZip2::computeResult(double elapsed) {
+    return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(byteCount));
+}
+
+}  // namespace zephyrant

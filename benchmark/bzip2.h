@@ -1,0 +1,43 @@
+// "Text Compress" (102) and "Text Decompress" (103): bzip2 on the compiled-in English text.
+#pragma once
+
+#include <vector>
+
+#include "framework/atomic.h"
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// One class serves both codes; the instance's type picks the direction. Every worker index has a
+// compressed buffer and a text buffer of its own.
+class BZip2 : public Benchmark {
+public:
+    static Benchmark* factory(const Benchmark::Parameters* parameters);
+    explicit BZip2(const Benchmark::Parameters* parameters);
+    ~BZip2() override;
+
+    BenchmarkUnit units() override { return kBytesPerSecond; }
+    void reset() override;
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+
+    // Visible for tests: the buffers of one worker index and the current text length.
+    const char* textBuffer(int index) const { return textBuffers[index]; }
+    const char* compressedBuffer(int index) const { return compressedBuffers[index]; }
+    unsigned textLength() const { return textSize; }
+
+private:
+    static constexpr unsigned kBufferSize = 2097152;
+    static constexpr unsigned kSlack = 100;  // every buffer is this much larger than its usable size
+
+    unsigned compressOnce(int index);
+    unsigned decompressOnce(int index);
+
+    atomic<unsigned long long> byteCount;
+    unsigned compressedCapacity;
+    unsigned textSize;
+    std::vector<char*> compressedBuffers;
+    std::vector<char*> textBuffers;
+};
+
+}  // namespace zephyrant

@@ -1,0 +1,29 @@
+// "Image Decompress" (105): JPEG decoding of the compiled-in photograph.
+#pragma once
+
+#include <vector>
+
+#include "framework/atomic.h"
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// Every worker decodes a private copy of the file into a pixel buffer that lives for one call.
+class JpegDecompress : public Benchmark {
+public:
+    static Benchmark* factory(const Benchmark::Parameters* parameters);
+    explicit JpegDecompress(const Benchmark::Parameters* parameters);
+    ~JpegDecompress() override;
+
+    BenchmarkUnit units() override { return kPixelsPerSecond; }
+    void reset() override;
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+
+private:
+    std::vector<unsigned char*> sources;
+    unsigned jpegSize;
+    atomic<unsigned long long> pixelCount;
+};
+
+}  // namespace zephyrant
