@@ -3,6 +3,7 @@
 // for one instruction set can never be shared with a source built for another.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "benchmark/stream_kernels.h"
@@ -28,7 +29,7 @@ unsigned headElements(const float* target, unsigned count) {
 template <class V, class Single, class Whole>
 inline void sweep(const float* target, unsigned count, Single single, Whole whole) {
     const unsigned head = headElements<V>(target, count);
-    unsigned j = 0;
+    std::size_t j = 0;
     for (; j < head; ++j) single(j);
 #pragma GCC unroll 4
     for (; count - j >= V::kWidth; j += V::kWidth) whole(j);
@@ -38,23 +39,23 @@ inline void sweep(const float* target, unsigned count, Single single, Whole whol
 template <class V>
 void copyVector(float* a, float*, float* c, unsigned count) {
     sweep<V>(
-        c, count, [=](unsigned j) { c[j] = a[j]; },
-        [=](unsigned j) { V::storeAligned(c + j, V::load(a + j)); });
+        c, count, [=](std::size_t j) { c[j] = a[j]; },
+        [=](std::size_t j) { V::storeAligned(c + j, V::load(a + j)); });
 }
 
 template <class V>
 void scaleVector(float*, float* b, float* c, unsigned count) {
     const typename V::Reg q = V::splat(kStreamFactor);
     sweep<V>(
-        b, count, [=](unsigned j) { b[j] = kStreamFactor * c[j]; },
-        [=](unsigned j) { V::storeAligned(b + j, V::mul(q, V::load(c + j))); });
+        b, count, [=](std::size_t j) { b[j] = kStreamFactor * c[j]; },
+        [=](std::size_t j) { V::storeAligned(b + j, V::mul(q, V::load(c + j))); });
 }
 
 template <class V>
 void addVector(float* a, float* b, float* c, unsigned count) {
     sweep<V>(
-        c, count, [=](unsigned j) { c[j] = a[j] + b[j]; },
-        [=](unsigned j) { V::storeAligned(c + j, V::add(V::load(a + j), V::load(b + j))); });
+        c, count, [=](std::size_t j) { c[j] = a[j] + b[j]; },
+        [=](std::size_t j) { V::storeAligned(c + j, V::add(V::load(a + j), V::load(b + j))); });
 }
 
 // Multiply, then add: two roundings, as in the scalar form.
@@ -62,8 +63,8 @@ template <class V>
 void triadVector(float* a, float* b, float* c, unsigned count) {
     const typename V::Reg q = V::splat(kStreamFactor);
     sweep<V>(
-        a, count, [=](unsigned j) { a[j] = b[j] + kStreamFactor * c[j]; },
-        [=](unsigned j) {
+        a, count, [=](std::size_t j) { a[j] = b[j] + kStreamFactor * c[j]; },
+        [=](std::size_t j) {
             V::storeAligned(a + j, V::add(V::load(b + j), V::mul(q, V::load(c + j))));
         });
 }
