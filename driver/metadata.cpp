@@ -1,6 +1,7 @@
 // The benchmark catalogue tables and the run-order containers built from them.
 #include "driver/metadata.h"
 
+#include "benchmark/blowfish.h"
 #include "benchmark/memory.h"
 #include "benchmark/memory_allocate.h"
 #include "benchmark/memory_library.h"
@@ -31,7 +32,7 @@ const SectionRow section_metadata[] = {
 
 // A null factory marks a workload that is not part of this build; the driver passes over it.
 const BenchmarkRow benchmark_metadata[] = {
-    {kBlowfish, "Blowfish", nullptr},
+    {kBlowfish, "Blowfish", &Blowfish::factory},
     {kTextCompress, "Text Compress", nullptr},
     {kTextDecompress, "Text Decompress", nullptr},
     {kImageCompress, "Image Compress", nullptr},

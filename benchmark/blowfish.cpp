@@ -1,0 +1,110 @@
+// The Blowfish cipher over a fixed key schedule and the workload that measures it.
+#include "benchmark/blowfish.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace zephyrant {
+namespace {
+
+inline std::uint32_t roundFunction(const BlowfishSchedule& schedule, std::uint32_t x) {
+    return ((schedule.s[0][x >> 24] + schedule.s[1][(x >> 16) & 0xff]) ^
+            schedule.s[2][(x >> 8) & 0xff]) +
+           schedule.s[3][x & 0xff];
+}
+
+// Sixteen Feistel rounds; the final exchange is folded into the output whitening.
+inline void encipherBlock(const BlowfishSchedule& schedule, unsigned& xl, unsigned& xr) {
+    std::uint32_t left = xl, right = xr;
+    for (int i = 0; i < 16; ++i) {
+        left ^= schedule.p[i];
+        right ^= roundFunction(schedule, left);
+        const std::uint32_t exchanged = left;
+        left = right;
+        right = exchanged;
+    }
+    xl = right ^ schedule.p[17];
+    xr = left ^ schedule.p[16];
+}
+
+inline void decipherBlock(const BlowfishSchedule& schedule, unsigned& xl, unsigned& xr) {
+    std::uint32_t left = xl, right = xr;
+    for (int i = 17; i > 1; --i) {
+        left ^= schedule.p[i];
+        right ^= roundFunction(schedule, left);
+        const std::uint32_t exchanged = left;
+        left = right;
+        right = exchanged;
+    }
+    xl = right ^ schedule.p[0];
+    xr = left ^ schedule.p[1];
+}
+
+}  // namespace
+
+void blowfish_encipher(const BlowfishSchedule& schedule, unsigned* xl, unsigned* xr) {
+    encipherBlock(schedule, *xl, *xr);
+}
+
+// The worker deciphers through this call on every block, as the measured work is defined;
+// noinline keeps the compiler from merging it into the worker's loop.
+__attribute__((noinline)) void blowfish_decipher(const BlowfishSchedule& schedule, unsigned* xl,
+                                                 unsigned* xr) {
+    decipherBlock(schedule, *xl, *xr);
+}
+
+void blowfish_encipher(unsigned* xl, unsigned* xr) { encipherBlock(g_blowfishSchedule, *xl, *xr); }
+
+void blowfish_decipher(unsigned* xl, unsigned* xr) {
+    blowfish_decipher(g_blowfishSchedule, xl, xr);
+}
+
+void reportBlowfishSelfCheckFailure() {
+    // Never unlocked: a second failing worker waits here until the first has ended the process.
+    static std::mutex reporting;
+    reporting.lock();
+    std::fflush(stdout);
+    std::fputs("zephyrant: Blowfish self-check failed.\n", stderr);
+    std::fflush(stderr);
+    // _Exit, not exit: other workers are still running and must not see static destruction.
+    std::_Exit(EXIT_FAILURE);
+}
+
+Benchmark* Blowfish::factory(const Parameters* parameters) {
+    return new Blowfish(parameters, kBlocksPerWorker);
+}
+
+Blowfish::Blowfish(const Parameters* parameters, unsigned blocks)
+    : Blowfish(parameters, blocks, &g_blowfishSchedule, g_blowfishZeroCipherLeft,
+               g_blowfishZeroCipherRight) {}
+
+Blowfish::Blowfish(const Parameters* parameters, unsigned blocks, const BlowfishSchedule* schedule,
+                   unsigned zeroCipherLeft, unsigned zeroCipherRight)
+    : Benchmark(parameters),
+      blockCount(blocks),
+      schedule(schedule),
+      zeroCipherLeft(zeroCipherLeft),
+      zeroCipherRight(zeroCipherRight) {}
+
+void Blowfish::reset() { byteCount = 0; }
+
+void Blowfish::worker(int) {
+    const BlowfishSchedule& tables = *schedule;
+    const unsigned expectedLeft = zeroCipherLeft, expectedRight = zeroCipherRight;
+    unsigned xl = 0, xr = 0;
+    for (unsigned block = 0; block < blockCount; ++block) {
+        encipherBlock(tables, xl, xr);
+        if (xl != expectedLeft || xr != expectedRight) reportBlowfishSelfCheckFailure();
+        blowfish_decipher(tables, &xl, &xr);
+        if (xl != 0 || xr != 0) reportBlowfishSelfCheckFailure();
+    }
+    // 8 bytes enciphered and 8 deciphered per block; the product is 32-bit before widening.
+    byteCount += static_cast<unsigned>(blockCount * 16u);
+}
+
+double Blowfish::computeResult(double elapsed) {
+    return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(byteCount));
+}
+
+}  // namespace zephyrant
