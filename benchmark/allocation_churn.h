@@ -9,7 +9,9 @@ constexpr unsigned kChurnSlots = 1024;
 constexpr unsigned kChurnFirstBlockBytes = 1024;
 
 // Allocations one churn makes: the slot table, the first block of every slot, the replacements.
-inline unsigned churnAllocationCount(unsigned replacements) { return replacements + kChurnSlots + 1; }
+inline unsigned churnAllocationCount(unsigned replacements) {
+    return replacements + kChurnSlots + 1;
+}
 
 // Fills 1,024 slots with 1 KiB blocks, then replaces slot after slot (cycling) with a block of
 // 4 × slot bytes, so each cycle of requests runs 0, 4, 8, …, 4,092 bytes; frees everything at

@@ -10,7 +10,9 @@ namespace {
 constexpr unsigned kSlackWords = 3;
 }  // namespace
 
-Benchmark* Memory::factory(const Parameters* parameters) { return new Memory(parameters, 16777216); }
+Benchmark* Memory::factory(const Parameters* parameters) {
+    return new Memory(parameters, 16777216);
+}
 
 Memory::Memory(const Parameters* parameters, unsigned words)
     : Benchmark(parameters), buffers(threadCount), wordCount(words), readSum(0) {

@@ -9,7 +9,7 @@ namespace zephyrant {
 
 // "Read Sequential" (302) and "Write Sequential" (304); the instance's code picks the loop.
 class Memory : public Benchmark {
-public:
+  public:
     static Benchmark* factory(const Parameters* parameters);
 
     // Allocates and zero-fills wordCount + 3 words per worker, so every page is touched before
@@ -25,7 +25,7 @@ public:
     unsigned* buffer(int index) { return buffers[index]; }
     unsigned sum() const { return readSum; }
 
-private:
+  private:
     void readLoop(const unsigned* words);
     void writeLoop(unsigned* words);
 

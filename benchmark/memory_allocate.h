@@ -7,7 +7,7 @@
 namespace zephyrant {
 
 class MemoryAllocate : public Benchmark {
-public:
+  public:
     static Benchmark* factory(const Parameters* parameters);
 
     MemoryAllocate(const Parameters* parameters, unsigned replacements);
@@ -19,7 +19,7 @@ public:
 
     unsigned long long allocations() const { return allocationCount; }
 
-private:
+  private:
     unsigned replacements;
     atomic<unsigned long long> allocationCount;
 };

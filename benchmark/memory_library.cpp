@@ -10,7 +10,10 @@ Benchmark* MemoryLibrary::factory(const Parameters* parameters) {
 }
 
 MemoryLibrary::MemoryLibrary(const Parameters* parameters, unsigned size)
-    : Benchmark(parameters), sourceBuffers(threadCount), targetBuffers(threadCount), bufferSize(size) {
+    : Benchmark(parameters),
+      sourceBuffers(threadCount),
+      targetBuffers(threadCount),
+      bufferSize(size) {
     for (int i = 0; i < threadCount; ++i) {
         sourceBuffers[i] = new char[size];
         targetBuffers[i] = new char[size];

@@ -9,7 +9,7 @@ namespace zephyrant {
 
 // Code 307 fills each worker's target with memset, 308 copies its source into it with memcpy.
 class MemoryLibrary : public Benchmark {
-public:
+  public:
     static Benchmark* factory(const Parameters* parameters);
 
     // Allocates a source and a target of `size` bytes per worker and leaves them untouched, so
@@ -25,7 +25,7 @@ public:
     char* source(int index) { return sourceBuffers[index]; }
     char* target(int index) { return targetBuffers[index]; }
 
-private:
+  private:
     std::vector<char*> sourceBuffers;
     std::vector<char*> targetBuffers;
     unsigned bufferSize;

@@ -21,10 +21,13 @@ void fill(float* array, unsigned elements, float value) {
 std::uint64_t bytesPerElementFactor(BenchmarkType type) {
     switch (type) {
         case kStreamCopy:
-        case kStreamScale: return 2;
+        case kStreamScale:
+            return 2;
         case kStreamAdd:
-        case kStreamTriad: return 3;
-        default: return 0;
+        case kStreamTriad:
+            return 3;
+        default:
+            return 0;
     }
 }
 

@@ -8,7 +8,7 @@ namespace zephyrant {
 
 // Codes 401 to 404; the instance's code picks the kernel, Parameters.simd the form.
 class Stream : public SIMDBenchmark {
-public:
+  public:
     static Benchmark* factory(const Parameters* parameters);
 
     // Allocates a[i], b[i], c[i] (16-byte aligned, `elements` floats each) for every worker;
@@ -26,7 +26,7 @@ public:
     float* arrayB(int index) { return b[index]; }
     float* arrayC(int index) { return c[index]; }
 
-private:
+  private:
     void runKernel(StreamKernel kernel, int index);
 
     float** a;

@@ -26,11 +26,16 @@ void triadScalar(float* a, float* b, float* c, unsigned count) {
 
 StreamKernel scalarStreamKernel(BenchmarkType type) {
     switch (type) {
-        case kStreamCopy: return copyScalar;
-        case kStreamScale: return scaleScalar;
-        case kStreamAdd: return addScalar;
-        case kStreamTriad: return triadScalar;
-        default: return nullptr;
+        case kStreamCopy:
+            return copyScalar;
+        case kStreamScale:
+            return scaleScalar;
+        case kStreamAdd:
+            return addScalar;
+        case kStreamTriad:
+            return triadScalar;
+        default:
+            return nullptr;
     }
 }
 

@@ -72,11 +72,16 @@ void triadVector(float* a, float* b, float* c, unsigned count) {
 template <class V>
 StreamKernel vectorKernelFor(BenchmarkType type) {
     switch (type) {
-        case kStreamCopy: return copyVector<V>;
-        case kStreamScale: return scaleVector<V>;
-        case kStreamAdd: return addVector<V>;
-        case kStreamTriad: return triadVector<V>;
-        default: return nullptr;
+        case kStreamCopy:
+            return copyVector<V>;
+        case kStreamScale:
+            return scaleVector<V>;
+        case kStreamAdd:
+            return addVector<V>;
+        case kStreamTriad:
+            return triadVector<V>;
+        default:
+            return nullptr;
     }
 }
 

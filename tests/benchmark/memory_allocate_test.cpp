@@ -44,7 +44,8 @@ TEST(MemoryAllocateTest, ChurnRequestsTableBlocksThenCyclingSizes) {
     ASSERT_EQ(2050u + 1025u, allocations.size());
     EXPECT_EQ(1024 * sizeof(void*), allocations[0].bytes);  // room for 1,024 pointers
     for (unsigned s = 1; s <= 1024; ++s) ASSERT_EQ(1024u, allocations[s].bytes);
-    for (unsigned r = 0; r < 2050; ++r) ASSERT_EQ(4u * (r % 1024), allocations[1025 + r].bytes) << r;
+    for (unsigned r = 0; r < 2050; ++r)
+        ASSERT_EQ(4u * (r % 1024), allocations[1025 + r].bytes) << r;
     EXPECT_EQ(2 * allocations.size(), heap.events.size());  // everything is released
 }
 

@@ -60,7 +60,8 @@ TEST(StreamTest, RunLeavesTheExpectedValueInBothForms) {
             stream.run();
             const float* written = writtenArray(stream, kernel.written);
             for (unsigned j = 0; j < elements; ++j) {
-                ASSERT_EQ(kernel.expected, written[j]) << kernel.type << " simd " << simd << " " << j;
+                ASSERT_EQ(kernel.expected, written[j])
+                    << kernel.type << " simd " << simd << " " << j;
             }
             EXPECT_GT(stream.result()->value, 0.0);
         }
