@@ -1,4 +1,5 @@
 # Performance targets (Google Benchmark): every bench/*.cpp becomes bench_<name>. Not run by tests.
+# A bench/<name>.cmake beside a source adds that target's own rules (extra sources, flags).
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
     file(GLOB ZEPHYRANT_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
@@ -8,5 +9,9 @@ if(benchmark_FOUND)
         add_executable(bench_${stem} ${src})
         target_link_libraries(bench_${stem} PRIVATE zephyrant_core benchmark::benchmark)
     endforeach()
-    include(${CMAKE_CURRENT_LIST_DIR}/openblas.cmake)
+    file(GLOB ZEPHYRANT_BENCH_RULES ${CMAKE_SOURCE_DIR}/bench/*.cmake)
+    list(REMOVE_ITEM ZEPHYRANT_BENCH_RULES ${CMAKE_SOURCE_DIR}/bench/build.cmake)
+    foreach(rules ${ZEPHYRANT_BENCH_RULES})
+        include(${rules})
+    endforeach()
 endif()

@@ -10,6 +10,10 @@
 #include "benchmark/lu.h"
 #include "benchmark/lua.h"
 #include "benchmark/mandelbrot.h"
+#include "benchmark/memory.h"
+#include "benchmark/memory_allocate.h"
+#include "benchmark/memory_library.h"
+#include "benchmark/stream.h"
 
 namespace zephyrant {
 namespace {
@@ -48,15 +52,15 @@ const BenchmarkRow benchmark_metadata[] = {
     {kPrimalityTest, "Primality Test", nullptr},
     {kSharpenImage, "Sharpen Image", &Convolution::factory},
     {kBlurImage, "Blur Image", &Convolution::factory},
-    {kReadSequential, "Read Sequential", nullptr},
-    {kWriteSequential, "Write Sequential", nullptr},
-    {kStdlibAllocate, "Stdlib Allocate", nullptr},
-    {kStdlibWrite, "Stdlib Write", nullptr},
-    {kStdlibCopy, "Stdlib Copy", nullptr},
-    {kStreamCopy, "Stream Copy", nullptr},
-    {kStreamScale, "Stream Scale", nullptr},
-    {kStreamAdd, "Stream Add", nullptr},
-    {kStreamTriad, "Stream Triad", nullptr},
+    {kReadSequential, "Read Sequential", &Memory::factory},
+    {kWriteSequential, "Write Sequential", &Memory::factory},
+    {kStdlibAllocate, "Stdlib Allocate", &MemoryAllocate::factory},
+    {kStdlibWrite, "Stdlib Write", &MemoryLibrary::factory},
+    {kStdlibCopy, "Stdlib Copy", &MemoryLibrary::factory},
+    {kStreamCopy, "Stream Copy", &Stream::factory},
+    {kStreamScale, "Stream Scale", &Stream::factory},
+    {kStreamAdd, "Stream Add", &Stream::factory},
+    {kStreamTriad, "Stream Triad", &Stream::factory},
     {kNoBenchmark, "", nullptr},
 };
 

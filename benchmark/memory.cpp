@@ -1,0 +1,58 @@
+// Sequential read and write of a large buffer with plain 32-bit loads or stores.
+#include "benchmark/memory.h"
+
+#include <cstring>
+
+namespace zephyrant {
+
+namespace {
+// The read loop takes four words at a time and may run up to three words past the count.
+constexpr unsigned kSlackWords = 3;
+}  // namespace
+
+Benchmark* Memory::factory(const Parameters* parameters) {
+    return new Memory(parameters, 16777216);
+}
+
+Memory::Memory(const Parameters* parameters, unsigned words)
+    : Benchmark(parameters), buffers(threadCount), wordCount(words), readSum(0) {
+    const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
+    for (unsigned*& words_of_worker : buffers) {
+        words_of_worker = new unsigned[words + kSlackWords];
+        std::memset(words_of_worker, 0, bytes);
+    }
+}
+
+Memory::~Memory() {
+    for (unsigned* words : buffers) delete[] words;
+}
+
+void Memory::worker(int index) {
+    if (parameters->type == kReadSequential) readLoop(buffers[index]);
+    if (parameters->type == kWriteSequential) writeLoop(buffers[index]);
+}
+
+double Memory::computeResult(double elapsed) {
+    const unsigned bytes = 4u * wordCount;
+    return bytes / elapsed;
+}
+
+void Memory::readLoop(const unsigned* words) {
+    const unsigned count = wordCount;
+    if (count == 0) return;
+    unsigned sum = readSum;
+    for (unsigned i = 0; i < count; i += 4) {
+        sum = sum + words[i] + words[i + 1] + words[i + 2] + words[i + 3];
+        readSum = sum;
+    }
+}
+
+// Built with -fno-tree-loop-distribute-patterns (benchmark/build.cmake): otherwise the compiler
+// turns this loop into a memset call, which is the other benchmark's subject.
+void Memory::writeLoop(unsigned* words) {
+    const unsigned count = wordCount;
+    if (count == 0) return;
+    for (unsigned i = 0; i < count; ++i) words[i] = 0;
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,38 @@
+// Sequential read and write of a large buffer with plain 32-bit loads or stores.
+#pragma once
+
+#include <vector>
+
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// "Read Sequential" (302) and "Write Sequential" (304); the instance's code picks the loop.
+class Memory : public Benchmark {
+  public:
+    static Benchmark* factory(const Parameters* parameters);
+
+    // Allocates and zero-fills wordCount + 3 words per worker, so every page is touched before
+    // the first timed run.
+    Memory(const Parameters* parameters, unsigned words);
+    ~Memory() override;
+
+    BenchmarkUnit units() override { return kBytesPerSecond; }
+    void reset() override {}
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+
+    unsigned* buffer(int index) { return buffers[index]; }
+    unsigned sum() const { return readSum; }
+
+  private:
+    void readLoop(const unsigned* words);
+    void writeLoop(unsigned* words);
+
+    std::vector<unsigned*> buffers;
+    unsigned wordCount;
+    // Sink of the read loop: stored after every group of four loads so the loads stay.
+    unsigned readSum;
+};
+
+}  // namespace zephyrant

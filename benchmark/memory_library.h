@@ -1,0 +1,34 @@
+// "Stdlib Write" and "Stdlib Copy": the platform's memset and memcpy on a 64 MiB block.
+#pragma once
+
+#include <vector>
+
+#include "framework/benchmark.h"
+
+namespace zephyrant {
+
+// Code 307 fills each worker's target with memset, 308 copies its source into it with memcpy.
+class MemoryLibrary : public Benchmark {
+  public:
+    static Benchmark* factory(const Parameters* parameters);
+
+    // Allocates a source and a target of `size` bytes per worker and leaves them untouched, so
+    // the first timed run also pays for the first access to their pages.
+    MemoryLibrary(const Parameters* parameters, unsigned size);
+    ~MemoryLibrary() override;
+
+    BenchmarkUnit units() override { return kBytesPerSecond; }
+    void reset() override {}
+    void worker(int index) override;
+    double computeResult(double elapsed) override;
+
+    char* source(int index) { return sourceBuffers[index]; }
+    char* target(int index) { return targetBuffers[index]; }
+
+  private:
+    std::vector<char*> sourceBuffers;
+    std::vector<char*> targetBuffers;
+    unsigned bufferSize;
+};
+
+}  // namespace zephyrant

@@ -1,0 +1,89 @@
+// The stream kernels copy, scale, add and triad on single-precision arrays, scalar and vector.
+#include "benchmark/stream.h"
+
+#include <cstdint>
+
+#include "framework/aligned_memory.h"
+
+namespace zephyrant {
+
+namespace {
+
+float* newArray(unsigned elements) {
+    return static_cast<float*>(alignedAlloc(elements * sizeof(float), 16));
+}
+
+void fill(float* array, unsigned elements, float value) {
+    for (unsigned j = 0; j < elements; ++j) array[j] = value;
+}
+
+// Bytes one element moves: copy and scale read one float and write one, add and triad read two.
+std::uint64_t bytesPerElementFactor(BenchmarkType type) {
+    switch (type) {
+        case kStreamCopy:
+        case kStreamScale:
+            return 2;
+        case kStreamAdd:
+        case kStreamTriad:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+Benchmark* Stream::factory(const Parameters* parameters) { return new Stream(parameters, 1048576); }
+
+// Where this build has no vector kernel the vector form runs the scalar one: it must still move
+// the bytes it reports.
+Stream::Stream(const Parameters* parameters, unsigned elements)
+    : SIMDBenchmark(parameters),
+      a(new float*[threadCount]),
+      b(new float*[threadCount]),
+      c(new float*[threadCount]),
+      elementCount(elements),
+      scalarKernel(scalarStreamKernel(parameters->type)),
+      vectorKernel(vectorStreamKernels(parameters->type).best()) {
+    if (vectorKernel == nullptr) vectorKernel = scalarKernel;
+    for (int i = 0; i < threadCount; ++i) {
+        a[i] = newArray(elements);
+        b[i] = newArray(elements);
+        c[i] = newArray(elements);
+    }
+}
+
+Stream::~Stream() {
+    for (int i = 0; i < threadCount; ++i) {
+        alignedFree(a[i]);
+        alignedFree(b[i]);
+        alignedFree(c[i]);
+    }
+    delete[] a;
+    delete[] b;
+    delete[] c;
+}
+
+void Stream::reset() {
+    for (int i = 0; i < threadCount; ++i) {
+        fill(a[i], elementCount, 1.0f);
+        fill(b[i], elementCount, 2.0f);
+        fill(c[i], elementCount, 3.0f);
+    }
+}
+
+void Stream::workerScalar(int index) { runKernel(scalarKernel, index); }
+
+void Stream::workerVector(int index) { runKernel(vectorKernel, index); }
+
+void Stream::runKernel(StreamKernel kernel, int index) {
+    if (kernel != nullptr) kernel(a[index], b[index], c[index], elementCount);
+}
+
+double Stream::computeResult(double elapsed) {
+    const unsigned bytesPerPass = 4u * static_cast<unsigned>(threadCount) * elementCount;
+    const std::uint64_t bytes = bytesPerElementFactor(parameters->type) * bytesPerPass;
+    return static_cast<double>(bytes) / elapsed;
+}
+
+}  // namespace zephyrant
