@@ -40,6 +40,8 @@ public:
 
     // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
     void setFactoryLookup(FactoryLookup lookup) { factoryLookup = lookup; }
+    // Overrides the "SIMD" metric, so that both run orders can be checked on any machine.
+    void setSimdSupported(bool supported) { simdSupported = supported; }
 
 private:
     void addMetrics(DocZephyrant* document);

@@ -66,6 +66,7 @@ protected:
         rateFactor = 1.0;
         instancesCreated = 0;
         driver.setFactoryLookup(&referenceFactories);
+        driver.setSimdSupported(false);
     }
 
     RecordingFilter filter;
@@ -108,6 +109,16 @@ TEST_F(DriverTest, FullRunAtTheReferenceRateScoresOneThousand) {
     EXPECT_EQ("43.9 MB/sec", single->comment);
     EXPECT_EQ(1000, single->score);
     EXPECT_EQ(10, single->percent);
+    delete document;
+}
+
+// With vector support the dot product and stream vector instances join: 39 instances.
+TEST_F(DriverTest, VectorInstancesRunWhereSimdIsSupported) {
+    driver.setSimdSupported(true);
+    DocZephyrant* document = driver.runBenchmarks(false, false);
+    EXPECT_EQ((std::vector<int>{12, 14, 5, 8}), resultCounts(document));
+    EXPECT_EQ(39, instancesCreated);
+    EXPECT_EQ(1000, document->score);
     delete document;
 }
 
@@ -171,9 +182,12 @@ TEST_F(DriverTest, UnknownCodeGivesAnEmptyUnknownBenchmark) {
 }
 
 // A workload that is not part of the build is passed over: its benchmark reports no result.
+Factory noFactory(BenchmarkType) { return nullptr; }
+
 TEST(DriverWithoutWorkloadsTest, NullFactoriesArePassedOver) {
     RecordingFilter filter;
     ZephyrantDriver driver(&filter);
+    driver.setFactoryLookup(&noFactory);
     DocBenchmark* benchmark = driver.runSingleBenchmark(kDotProduct);
     EXPECT_TRUE(benchmark->results.empty());
     EXPECT_EQ("Dot Product", benchmark->name);
