@@ -1,6 +1,8 @@
 // The benchmark catalogue tables and the run-order containers built from them.
 #include "driver/metadata.h"
 
+#include "benchmark/prime/prime.h"
+
 namespace zephyrant {
 namespace {
 
@@ -35,7 +37,7 @@ const BenchmarkRow benchmark_metadata[] = {
     {kMandelbrot, "Mandelbrot", nullptr},
     {kDotProduct, "Dot Product", nullptr},
     {kLUDecomposition, "LU Decomposition", nullptr},
-    {kPrimalityTest, "Primality Test", nullptr},
+    {kPrimalityTest, "Primality Test", &Prime::factory},
     {kSharpenImage, "Sharpen Image", nullptr},
     {kBlurImage, "Blur Image", nullptr},
     {kReadSequential, "Read Sequential", nullptr},
