@@ -6,3 +6,9 @@ add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+
+# Test folders may add checks of their own (for example confirming generated fixtures).
+file(GLOB_RECURSE ZEPHYRANT_TEST_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/build.cmake)
+foreach(rules ${ZEPHYRANT_TEST_RULES})
+    include(${rules})
+endforeach()
