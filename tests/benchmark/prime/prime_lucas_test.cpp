@@ -33,7 +33,10 @@ public:
         }
     }
 
-    bool wide(int j) const { return isWideDigit(j, static_cast<int>((1LL * j * ctx.fraction_step) % n), n, &ctx); }
+    bool wide(int j) const {
+        const int fraction = static_cast<int>((1LL * j * ctx.fraction_step) % n);
+        return isWideDigit(j, fraction, n, &ctx);
+    }
     double base(int j) const { return wide(j) ? ctx.high_base : ctx.low_base; }
     std::string residueHex() const { return residueOf(digits.data(), q, n).hex(); }
 
