@@ -13,6 +13,7 @@
 #include "benchmark/memory.h"
 #include "benchmark/memory_allocate.h"
 #include "benchmark/memory_library.h"
+#include "benchmark/prime/prime.h"
 #include "benchmark/stream.h"
 
 namespace zephyrant {
@@ -49,7 +50,7 @@ const BenchmarkRow benchmark_metadata[] = {
     {kMandelbrot, "Mandelbrot", &Mandelbrot::factory},
     {kDotProduct, "Dot Product", &DotProduct::factory},
     {kLUDecomposition, "LU Decomposition", &LU::factory},
-    {kPrimalityTest, "Primality Test", nullptr},
+    {kPrimalityTest, "Primality Test", &Prime::factory},
     {kSharpenImage, "Sharpen Image", &Convolution::factory},
     {kBlurImage, "Blur Image", &Convolution::factory},
     {kReadSequential, "Read Sequential", &Memory::factory},

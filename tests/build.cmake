@@ -12,3 +12,9 @@ add_test(NAME command_line
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/command_line_test.sh $<TARGET_FILE:zephyrant>
                  ${CMAKE_SOURCE_DIR}/tests/cli)
 set_tests_properties(command_line PROPERTIES LABELS cli)
+
+# Test folders may add checks of their own (for example confirming generated fixtures).
+file(GLOB_RECURSE ZEPHYRANT_TEST_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/build.cmake)
+foreach(rules ${ZEPHYRANT_TEST_RULES})
+    include(${rules})
+endforeach()
