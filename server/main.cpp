@@ -1,4 +1,7 @@
 // zephyrant-server: command line, start-up and orderly shutdown of the result server.
+#include <signal.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -89,6 +92,9 @@ int main(int argc, char** argv) {
     }
     std::cout << "zephyrant-server: listening on " << options.host << ":" << port << std::endl;
     std::thread signalWatcher(stopOnSignal, &server, signals);
-    signalWatcher.detach();
-    return server.run() ? 0 : 1;
+    const bool served = server.run();
+    // Release the watcher (if no signal did) before the server is destroyed under it.
+    kill(getpid(), SIGTERM);
+    signalWatcher.join();
+    return served ? 0 : 1;
 }
