@@ -13,7 +13,15 @@ add_test(NAME command_line
                  ${CMAKE_SOURCE_DIR}/tests/cli)
 set_tests_properties(command_line PROPERTIES LABELS cli)
 
-# Test folders may add checks of their own (for example confirming generated fixtures).
+# The result server's library, and the server and program executables for the tests that run them.
+if(TARGET zephyrant_server_lib)
+    target_link_libraries(zephyrant_tests PRIVATE zephyrant_server_lib)
+    target_compile_definitions(zephyrant_tests PRIVATE
+        ZEPHYRANT_SERVER_BINARY="$<TARGET_FILE:zephyrant-server>")
+    add_dependencies(zephyrant_tests zephyrant-server)
+endif()
+
+# Test folders may add checks of their own (script tests, generated fixtures).
 file(GLOB_RECURSE ZEPHYRANT_TEST_RULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*/build.cmake)
 foreach(rules ${ZEPHYRANT_TEST_RULES})
     include(${rules})

@@ -1,0 +1,63 @@
+// What the result server needs to know of an uploaded document, and how it checks one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zephyrant {
+
+struct ResultSummary {
+    int threads = 1;
+    bool simd = false;
+    double rate = 0.0;
+    std::string comment;
+    int score = 0;
+    int percent = 0;
+};
+
+struct BenchmarkSummary {
+    std::string name;
+    int id = 0;
+    int units = 0;
+    std::vector<ResultSummary> results;
+};
+
+struct SectionSummary {
+    std::string name;
+    int id = 0;
+    int score = 0;
+    int percent = 0;
+    std::vector<BenchmarkSummary> benchmarks;
+};
+
+struct MetricSummary {
+    int id = 0;
+    std::string name;
+    std::string value;
+    unsigned long long ivalue = 0;
+};
+
+// The content of a result document, as the document reader sees it (strings unescaped).
+struct DocumentSummary {
+    std::string version;
+    std::string checksum;  // as written in the document, not verified
+    int score = 0;
+    double elapsed = 0.0;
+    std::vector<MetricSummary> metrics;
+    std::vector<SectionSummary> sections;
+};
+
+// Reads a result document. False, with a short reason in *error, when the text is not a
+// well-formed document with a "zephyrant" root element.
+bool summarizeDocument(const std::string& xml, DocumentSummary* summary, std::string* error);
+
+// The checksum the document's content should carry (32 lowercase hexadecimal digits).
+bool documentChecksum(const std::string& xml, std::string* checksum, std::string* error);
+
+// True when the document reads and its checksum attribute matches its content.
+bool checksumMatches(const std::string& xml);
+
+// Must be called once before documents are read from several threads.
+void initDocumentReader();
+
+}  // namespace zephyrant

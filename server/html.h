@@ -1,0 +1,23 @@
+// HTML building blocks of the result server's pages: escaping, the page frame, score bars.
+#pragma once
+
+#include <string>
+
+namespace zephyrant {
+
+// `text` with & < > " ' replaced by entities; safe inside elements and quoted attributes.
+std::string escapeHtml(const std::string& text);
+
+// A complete page; `title` is escaped here, `body` must already be HTML.
+std::string htmlPage(const std::string& title, const std::string& body);
+
+// An inline SVG bar for `score` on a scale where `fullScale` fills the whole width.
+std::string scoreBar(int score, int fullScale);
+
+// Seconds since the epoch as "YYYY-MM-DD HH:MM UTC".
+std::string formatTime(long long seconds);
+
+// `text` with everything but letters, digits and -_.~ percent-encoded (for query values).
+std::string encodeQueryValue(const std::string& text);
+
+}  // namespace zephyrant

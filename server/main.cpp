@@ -1,0 +1,100 @@
+// zephyrant-server: command line, start-up and orderly shutdown of the result server.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "server/result_server.h"
+
+namespace {
+
+using namespace zephyrant;
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string database = "results.db";
+};
+
+void printUsage(std::ostream& out) {
+    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE ]\n\n"
+           "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
+           "                          port 0 picks a free port)\n"
+           "    --database FILE       SQLite database of results (default results.db)\n"
+           "    --help                print this message\n";
+}
+
+bool parseListen(const std::string& text, Options* options) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+    const std::string port = text.substr(colon + 1);
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos) return false;
+    options->port = std::stoi(port);
+    options->host = text.substr(0, colon);
+    if (options->host.size() > 2 && options->host.front() == '[' && options->host.back() == ']')
+        options->host = options->host.substr(1, options->host.size() - 2);
+    return options->port <= 65535;
+}
+
+// 0: go on; otherwise the exit status + 1.
+int parseOptions(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help") return printUsage(std::cout), 1;
+        const bool hasValue = i + 1 < argc;
+        if (option == "--listen" && hasValue && parseListen(argv[i + 1], options)) {
+            ++i;
+        } else if (option == "--database" && hasValue && argv[i + 1][0] != '\0') {
+            options->database = argv[++i];
+        } else {
+            std::cerr << "zephyrant-server: bad option \"" << option << "\"\n";
+            return printUsage(std::cerr), 3;
+        }
+    }
+    return 0;
+}
+
+// Ends the server on SIGINT or SIGTERM; the signals are blocked in every thread and taken here.
+void stopOnSignal(ResultServer* server, sigset_t signals) {
+    int received = 0;
+    sigwait(&signals, &received);
+    server->stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (int status = parseOptions(argc, argv, &options)) return status - 1;
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    ResultStore store;
+    if (!initSecrets()) error = "libsodium cannot be initialised";
+    else store.open(options.database, &error);
+    initDocumentReader();
+    ResultServer server(&store);
+    int port = 0;
+    if (error.empty()) server.bind(options.host, options.port, &port, &error);
+    if (!error.empty()) {
+        std::cerr << "zephyrant-server: " << error << "\n";
+        return 1;
+    }
+    std::cout << "zephyrant-server: listening on " << options.host << ":" << port << std::endl;
+    std::thread signalWatcher(stopOnSignal, &server, signals);
+    const bool served = server.run();
+    // Release the watcher (if no signal did) before the server is destroyed under it.
+    kill(getpid(), SIGTERM);
+    signalWatcher.join();
+    return served ? 0 : 1;
+}

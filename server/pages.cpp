@@ -1,0 +1,139 @@
+// The result server's HTML pages.
+#include "server/pages.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "server/html.h"
+
+namespace zephyrant {
+namespace {
+
+// Bars are drawn against the larger of the reference score and the best score shown.
+const int kReferenceScore = 1000;
+
+std::string cell(const std::string& text) { return "<td>" + escapeHtml(text) + "</td>"; }
+std::string numberCell(long long value) { return "<td class=\"num\">" + std::to_string(value) + "</td>"; }
+
+int barScale(const DocumentSummary& summary) {
+    int scale = std::max(kReferenceScore, summary.score);
+    for (const SectionSummary& section : summary.sections) {
+        scale = std::max(scale, section.score);
+        for (const BenchmarkSummary& benchmark : section.benchmarks)
+            for (const ResultSummary& result : benchmark.results)
+                scale = std::max(scale, result.score);
+    }
+    return scale;
+}
+
+std::string systemTable(const DocumentSummary& summary) {
+    std::string html = "<h2>System Information</h2>\n<table class=\"system\">\n";
+    for (const MetricSummary& metric : summary.metrics)
+        html += "<tr><th>" + escapeHtml(metric.name) + "</th>" + cell(metric.value) + "</tr>\n";
+    return html + "</table>\n";
+}
+
+std::string scoreTable(const DocumentSummary& summary, int scale) {
+    std::string html = "<h2>Scores</h2>\n<table class=\"scores\">\n"
+                       "<tr><th>Section</th><th>Score</th><th></th></tr>\n";
+    for (const SectionSummary& section : summary.sections)
+        html += "<tr>" + cell(section.name) + numberCell(section.score) + "<td>" +
+                scoreBar(section.score, scale) + "</td></tr>\n";
+    html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "<td>" +
+            scoreBar(summary.score, scale) + "</td></tr>\n";
+    return html + "</table>\n";
+}
+
+std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result, int scale) {
+    std::string score = result.score < 0 ? std::string("<td class=\"num\">n/a</td>")
+                                         : numberCell(result.score);
+    return "<tr>" + cell(benchmark.name) + numberCell(result.threads) +
+           cell(result.simd ? "vector" : "scalar") + cell(result.comment) + score + "<td>" +
+           scoreBar(result.score, scale) + "</td></tr>\n";
+}
+
+std::string sectionTable(const SectionSummary& section, int scale) {
+    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<table class=\"benchmarks\">\n"
+                       "<tr><th>Benchmark</th><th>Threads</th><th>Form</th><th>Rate</th>"
+                       "<th>Score</th><th></th></tr>\n";
+    for (const BenchmarkSummary& benchmark : section.benchmarks)
+        for (const ResultSummary& result : benchmark.results)
+            html += resultRow(benchmark, result, scale);
+    return html + "</table>\n";
+}
+
+std::string resultBody(const StoredResult& stored, const DocumentSummary& summary) {
+    const int scale = barScale(summary);
+    std::ostringstream html;
+    html << "<h1>Result " << stored.id << "</h1>\n<p>" << escapeHtml(summary.version)
+         << ", uploaded " << formatTime(stored.created) << ". Elapsed "
+         << static_cast<long long>(summary.elapsed) << " s. ";
+    if (stored.profile.empty()) html << "Not claimed.";
+    else html << "Profile <a href=\"" << escapeHtml(profilePath(stored.profile)) << "\">"
+              << escapeHtml(stored.profile) << "</a>.";
+    html << " <a href=\"/zephyrant2/document?id=" << stored.id
+         << "\" download>Download the result document (XML)</a></p>\n";
+    html << scoreTable(summary, scale) << systemTable(summary);
+    for (const SectionSummary& section : summary.sections) html << sectionTable(section, scale);
+    return html.str();
+}
+
+std::string listingTable(const std::vector<ResultListing>& results) {
+    std::string html = "<table class=\"results\">\n<tr><th>Result</th><th>Score</th>"
+                       "<th>Processor</th><th>Version</th><th>Uploaded</th></tr>\n";
+    for (const ResultListing& item : results)
+        html += "<tr><td><a href=\"" + viewPath(item.id) + "\">" + std::to_string(item.id) +
+                "</a></td>" + numberCell(item.score) + cell(item.processor) +
+                cell(item.version) + cell(formatTime(item.created)) + "</tr>\n";
+    return html + "</table>\n";
+}
+
+std::string claimForm(const StoredResult& stored) {
+    return "<h2>Add this result to a profile</h2>\n<form method=\"post\" action=\"" +
+           escapeHtml(claimPath(stored.id, stored.key)) + "\">\n"
+           "<p><label>Profile name <input name=\"profile\" maxlength=\"64\" required></label></p>\n"
+           "<p><label>Password <input name=\"password\" type=\"password\" required></label></p>\n"
+           "<p>A new profile name creates the profile with this password.</p>\n"
+           "<p><button type=\"submit\">Add to profile</button></p>\n</form>\n";
+}
+
+}  // namespace
+
+std::string viewPath(int id) { return "/zephyrant2/view?id=" + std::to_string(id); }
+
+std::string claimPath(int id, int key) {
+    return "/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=" + std::to_string(key);
+}
+
+std::string profilePath(const std::string& profile) {
+    return "/zephyrant2/profile?name=" + encodeQueryValue(profile);
+}
+
+std::string viewPage(const StoredResult& stored, const DocumentSummary& summary) {
+    return htmlPage("Zephyrant result " + std::to_string(stored.id), resultBody(stored, summary));
+}
+
+std::string claimPage(const StoredResult& stored, const DocumentSummary& summary,
+                      const std::string& notice) {
+    std::string body = notice.empty() ? std::string() : "<p><strong>" + escapeHtml(notice) + "</strong></p>\n";
+    if (stored.profile.empty()) body += claimForm(stored);
+    body += resultBody(stored, summary);
+    return htmlPage("Claim zephyrant result " + std::to_string(stored.id), body);
+}
+
+std::string recentPage(const std::vector<ResultListing>& results) {
+    return htmlPage("Zephyrant Result Browser",
+                    "<h1>Recent results</h1>\n" + listingTable(results));
+}
+
+std::string profilePage(const std::string& profile, const std::vector<ResultListing>& results) {
+    return htmlPage("Zephyrant profile " + profile,
+                    "<h1>Profile " + escapeHtml(profile) + "</h1>\n" + listingTable(results));
+}
+
+std::string messagePage(const std::string& title, const std::string& message) {
+    return htmlPage(title, "<h1>" + escapeHtml(title) + "</h1>\n<p>" + escapeHtml(message) +
+                               "</p>\n");
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,275 @@
+// The result server: accepts uploads, shows results, lets their owners claim them into profiles.
+#include "server/result_server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "server/pages.h"
+#include "submit/upload.h"
+
+namespace zephyrant {
+namespace {
+
+const size_t kMaxProfileName = 64;
+const size_t kMaxPassword = 1024;
+
+const char kText[] = "text/plain; charset=utf-8";
+const char kHtml[] = "text/html; charset=utf-8";
+
+void reject(httplib::Response& res, int status, const std::string& reason) {
+    res.status = status;
+    res.set_content(reason + "\n", kText);
+}
+
+void page(httplib::Response& res, int status, const std::string& html) {
+    res.status = status;
+    res.set_content(html, kHtml);
+}
+
+// A decimal number 0 .. INT_MAX written with digits only.
+bool parseNumber(const std::string& text, int* value) {
+    if (text.empty() || text.size() > 10) return false;
+    long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        number = number * 10 + (c - '0');
+    }
+    if (number > INT_MAX) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+bool validProfileName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxProfileName) return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+const char* defaultReason(int status) {
+    switch (status) {
+        case 400: return "bad request";
+        case 404: return "not found";
+        case 405: return "method not allowed";
+        case 413: return "request body over 1 MiB";
+        case 414: return "request address too long";
+        default: return "request refused";
+    }
+}
+
+}  // namespace
+
+struct ResultServer::Impl {
+    ResultStore* store;
+    ServerConfig config;
+    httplib::Server http;
+    std::thread thread;
+    std::atomic<bool> serving{false};
+
+    void routes();
+    void submit(const httplib::Request& req, httplib::Response& res);
+    void view(const httplib::Request& req, httplib::Response& res);
+    void document(const httplib::Request& req, httplib::Response& res);
+    void claim(const httplib::Request& req, httplib::Response& res);
+    void profile(const httplib::Request& req, httplib::Response& res);
+    void recent(const httplib::Request& req, httplib::Response& res);
+
+    bool loadResult(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
+                    DocumentSummary* summary);
+    bool checkKey(const httplib::Request& req, httplib::Response& res, const StoredResult& stored);
+    void addToProfile(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
+                      const DocumentSummary& summary);
+    bool checkPassword(const std::string& name, const std::string& password,
+                       std::string* knownHash, std::string* newHash, std::string* refusal);
+};
+
+void ResultServer::Impl::routes() {
+    using Req = const httplib::Request&;
+    using Res = httplib::Response&;
+    http.Post("/zephyrant2/submit_zephyrant2", [this](Req req, Res res) { submit(req, res); });
+    http.Get("/zephyrant2/view", [this](Req req, Res res) { view(req, res); });
+    http.Get("/zephyrant2/document", [this](Req req, Res res) { document(req, res); });
+    http.Get("/zephyrant2/claim/", [this](Req req, Res res) { claim(req, res); });
+    http.Post("/zephyrant2/claim/", [this](Req req, Res res) { claim(req, res); });
+    http.Get("/zephyrant2/profile", [this](Req req, Res res) { profile(req, res); });
+    http.Get("/", [this](Req req, Res res) { recent(req, res); });
+    http.set_payload_max_length(config.maxBodyBytes);
+    http.set_error_handler([](Req, Res res) {
+        if (res.body.empty()) res.set_content(std::string(defaultReason(res.status)) + "\n", kText);
+    });
+}
+
+void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& res) {
+    if (!req.is_multipart_form_data()) return reject(res, 400, "expected a multipart form");
+    if (!req.has_file("document")) return reject(res, 400, "missing part \"document\"");
+    if (!req.has_file("hash")) return reject(res, 400, "missing part \"hash\"");
+    const std::string& xml = req.get_file_value("document").content;
+    if (xml.size() > config.maxBodyBytes) return reject(res, 413, "request body over 1 MiB");
+    if (req.get_file_value("hash").content != calculate_hash(xml))
+        return reject(res, 400, "hash does not match the document");
+    DocumentSummary summary;
+    std::string error;
+    if (!summarizeDocument(xml, &summary, &error)) return reject(res, 400, error);
+    if (!config.checksumMatches(xml)) return reject(res, 400, "document checksum does not match");
+    int id = 0;
+    const int key = randomResultKey();
+    if (!store->addResult(xml, summary, key, &id, &error))
+        return reject(res, 503, "result could not be stored");
+    res.set_content(std::to_string(id) + " " + std::to_string(key) + "\n", kText);
+}
+
+bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Response& res,
+                                    StoredResult* stored, DocumentSummary* summary) {
+    int id = 0;
+    const bool found = parseNumber(req.get_param_value("id"), &id) && store->findResult(id, stored);
+    if (!found) {
+        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        return false;
+    }
+    if (!summarizeDocument(stored->document, summary, nullptr)) {
+        page(res, 500, messagePage("Result unreadable", "The stored document cannot be read."));
+        return false;
+    }
+    return true;
+}
+
+void ResultServer::Impl::view(const httplib::Request& req, httplib::Response& res) {
+    StoredResult stored;
+    DocumentSummary summary;
+    if (loadResult(req, res, &stored, &summary)) page(res, 200, viewPage(stored, summary));
+}
+
+void ResultServer::Impl::document(const httplib::Request& req, httplib::Response& res) {
+    int id = 0;
+    StoredResult stored;
+    if (!parseNumber(req.get_param_value("id"), &id) || !store->findResult(id, &stored))
+        return page(res, 404, messagePage("Result not found", "There is no result with this number."));
+    res.set_header("Content-Disposition",
+                   "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
+    res.set_content(stored.document, "application/xml");
+}
+
+bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res,
+                                  const StoredResult& stored) {
+    int key = 0;
+    if (parseNumber(req.get_param_value("key"), &key) && key == stored.key) return true;
+    page(res, 403, messagePage("Wrong key", "The key does not belong to this result."));
+    return false;
+}
+
+void ResultServer::Impl::claim(const httplib::Request& req, httplib::Response& res) {
+    StoredResult stored;
+    DocumentSummary summary;
+    if (!loadResult(req, res, &stored, &summary) || !checkKey(req, res, stored)) return;
+    if (req.method != "POST") return page(res, 200, claimPage(stored, summary, std::string()));
+    if (!stored.profile.empty())
+        return page(res, 409, claimPage(stored, summary, "This result has already been claimed."));
+    addToProfile(req, res, &stored, summary);
+}
+
+bool ResultServer::Impl::checkPassword(const std::string& name, const std::string& password,
+                                       std::string* knownHash, std::string* newHash,
+                                       std::string* refusal) {
+    if (store->findProfileHash(name, knownHash)) {
+        if (passwordMatches(password, *knownHash)) return true;
+        *refusal = "Wrong password for this profile.";
+        return false;
+    }
+    knownHash->clear();
+    if (hashPassword(password, config.passwordCost, newHash)) return true;
+    *refusal = "The password could not be stored.";
+    return false;
+}
+
+void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Response& res,
+                                      StoredResult* stored, const DocumentSummary& summary) {
+    const std::string name = req.get_param_value("profile");
+    const std::string password = req.get_param_value("password");
+    if (!validProfileName(name) || password.empty() || password.size() > kMaxPassword)
+        return page(res, 400, claimPage(*stored, summary,
+            "Give a profile name of 1 to 64 characters and a password."));
+    std::string knownHash, newHash, refusal;
+    if (!checkPassword(name, password, &knownHash, &newHash, &refusal))
+        return page(res, 403, claimPage(*stored, summary, refusal));
+    switch (store->claim(stored->id, stored->key, name, knownHash, newHash)) {
+        case ClaimOutcome::kClaimed:
+            stored->profile = name;
+            return page(res, 200, claimPage(*stored, summary, "Result added to profile " + name + "."));
+        case ClaimOutcome::kWrongKey:
+            return page(res, 403, messagePage("Wrong key", "The key does not belong to this result."));
+        case ClaimOutcome::kUnknownResult:
+            return page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        case ClaimOutcome::kAlreadyClaimed:
+        case ClaimOutcome::kProfileChanged:
+            return page(res, 409, claimPage(*stored, summary,
+                "The result or the profile changed meanwhile; reload and try again."));
+        case ClaimOutcome::kFailed:
+            break;
+    }
+    page(res, 500, messagePage("Not saved", "The claim could not be stored."));
+}
+
+void ResultServer::Impl::profile(const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.get_param_value("name");
+    std::string hash;
+    if (!store->findProfileHash(name, &hash))
+        return page(res, 404, messagePage("Profile not found", "There is no profile of this name."));
+    page(res, 200, profilePage(name, store->profileResults(name)));
+}
+
+void ResultServer::Impl::recent(const httplib::Request&, httplib::Response& res) {
+    page(res, 200, recentPage(store->recentResults(config.recentCount)));
+}
+
+ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl) {
+    impl->store = store;
+    impl->config = config;
+    impl->routes();
+}
+
+ResultServer::~ResultServer() {
+    stop();
+    if (impl->thread.joinable()) impl->thread.join();
+}
+
+// httplib's stop() only acts on a server that is already accepting, so keep asking until the
+// serving loop has ended (bounded: it starts within moments of being launched).
+void ResultServer::stop() {
+    for (int attempt = 0; impl->serving && attempt < 5000; ++attempt) {
+        impl->http.stop();
+        if (!impl->serving) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool ResultServer::bind(const std::string& host, int port, int* boundPort, std::string* error) {
+    int bound = port == 0 ? impl->http.bind_to_any_port(host.c_str())
+                          : (impl->http.bind_to_port(host.c_str(), port) ? port : -1);
+    if (bound <= 0) {
+        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+        return false;
+    }
+    *boundPort = bound;
+    return true;
+}
+
+bool ResultServer::run() {
+    impl->serving = true;
+    const bool ok = impl->http.listen_after_bind();
+    impl->serving = false;
+    return ok;
+}
+
+void ResultServer::runInBackground() {
+    impl->serving = true;
+    impl->thread = std::thread([this] {
+        impl->http.listen_after_bind();
+        impl->serving = false;
+    });
+}
+
+}  // namespace zephyrant

@@ -1,0 +1,44 @@
+// The result server: accepts uploads, shows results, lets their owners claim them into profiles.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/document_summary.h"
+#include "server/result_store.h"
+#include "server/secrets.h"
+
+namespace zephyrant {
+
+struct ServerConfig {
+    // Decides whether a document's checksum attribute matches its content.
+    std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
+    PasswordCost passwordCost = interactivePasswordCost();
+    size_t maxBodyBytes = 1 << 20;
+    int recentCount = 50;
+};
+
+class ResultServer {
+public:
+    // `store` must be open and outlive the server.
+    explicit ResultServer(ResultStore* store, const ServerConfig& config = ServerConfig());
+    ~ResultServer();  // stops the server and waits for it
+    ResultServer(const ResultServer&) = delete;
+    ResultServer& operator=(const ResultServer&) = delete;
+
+    // Binds to host:port (port 0: any free port); *boundPort receives the port.
+    bool bind(const std::string& host, int port, int* boundPort, std::string* error);
+    // Serves on the bound socket until stop(); returns false when serving failed.
+    bool run();
+    // Serves on a thread of its own; the destructor or stop() ends it.
+    void runInBackground();
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace zephyrant

@@ -1,0 +1,19 @@
+# Script tests of the result server: the view page in a headless browser (skipped without
+# Chromium) and the end-to-end upload from the program (skipped until the program uploads).
+if(TARGET zephyrant_server_lib)
+    add_executable(zephyrant_sample_upload ${CMAKE_SOURCE_DIR}/tests/server/sample_upload.cpp)
+    target_link_libraries(zephyrant_sample_upload PRIVATE zephyrant_server_lib)
+    add_dependencies(zephyrant_tests zephyrant_sample_upload)
+
+    add_test(NAME view_screenshot
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/view_screenshot.sh
+                     $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>
+                     ${CMAKE_BINARY_DIR}/screenshots)
+    set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+    add_test(NAME upload_end_to_end
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh
+                     $<TARGET_FILE:zephyrant> $<TARGET_FILE:zephyrant-server>
+                     ${ZEPHYRANT_RESULT_HOST} ${CMAKE_SOURCE_DIR})
+    set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900)
+endif()

@@ -1,0 +1,278 @@
+// Tests of the result server: rejected uploads, escaped pages, the claim flow, concurrency.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <set>
+#include <thread>
+
+#include "submit/upload.h"
+#include "submit/upload_internal.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sample_document.h"
+
+namespace zephyrant {
+namespace {
+
+using testing::LoopbackServer;
+using testing::SampleOptions;
+using testing::sampleDocument;
+
+const char kSubmit[] = "/zephyrant2/submit_zephyrant2";
+
+httplib::MultipartFormDataItems form(const std::string& document, const std::string& hash) {
+    return {{"document", document, "", ""}, {"hash", hash, "", ""}};
+}
+
+// Uploads through the server's own form handling; returns the status and the reply.
+std::pair<int, std::string> post(httplib::Client& client,
+                                 const httplib::MultipartFormDataItems& items) {
+    auto res = client.Post(kSubmit, items);
+    return res ? std::make_pair(res->status, res->body) : std::make_pair(-1, std::string());
+}
+
+int uploadOk(httplib::Client& client, const std::string& document, int* key = nullptr) {
+    auto reply = post(client, form(document, calculate_hash(document)));
+    EXPECT_EQ(reply.first, 200) << reply.second;
+    int id = 0, k = 0;
+    std::istringstream(reply.second) >> id >> k;
+    if (key) *key = k;
+    return id;
+}
+
+std::string withScore(std::string document, const std::string& from, const std::string& to) {
+    return document.replace(document.find(from), from.size(), to);
+}
+
+TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string good = sampleDocument();
+    const std::string tampered = withScore(good, "<score>1234</score>", "<score>9999</score>");
+    const std::string entities =
+        "<!DOCTYPE zephyrant [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+        "<zephyrant checksum=\"\"><score>&x;</score></zephyrant>\n";
+    SampleOptions huge;
+    huge.padding.assign((1 << 20) + 10, 'p');
+    const std::string oversized = sampleDocument(huge);
+    struct Case {
+        const char* name;
+        httplib::MultipartFormDataItems items;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no document", {{"hash", calculate_hash(good), "", ""}}, 400, "missing part \"document\""},
+        {"no hash", {{"document", good, "", ""}}, 400, "missing part \"hash\""},
+        {"wrong hash", form(good, calculate_hash(good + " ")), 400, "hash does not match"},
+        {"upper-case hash", form(good, "D41D8CD98F00B204E9800998ECF8427E"), 400, "hash does not match"},
+        {"not XML", form("score: 1234", calculate_hash("score: 1234")), 400, "not well-formed"},
+        {"other XML", form("<html/>", calculate_hash("<html/>")), 400, "not a zephyrant result"},
+        {"entities", form(entities, calculate_hash(entities)), 400, "not a zephyrant result"},
+        {"wrong checksum", form(tampered, calculate_hash(tampered)), 400, "checksum does not match"},
+        {"oversized", form(oversized, calculate_hash(oversized)), 413, "over 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        auto reply = post(client, c.items);
+        EXPECT_EQ(reply.first, c.status) << c.name;
+        EXPECT_NE(reply.second.find(c.reason), std::string::npos) << c.name << ": " << reply.second;
+        EXPECT_LT(reply.second.size(), 80u) << c.name;
+    }
+    EXPECT_EQ(server.store.resultCount(), 0);
+}
+
+TEST(ResultServerTest, RejectsMalformedRequests) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string body = "--abc\r\nContent-Disposition: form-data; name=\"document\"\r\n\r\nx\r\n";
+    struct Case {
+        std::string body;
+        const char* type;
+    };
+    const Case cases[] = {
+        {body, "multipart/form-data; boundary=abc"},               // never closed
+        {"--xyz\r\n\r\n--xyz--\r\n", "multipart/form-data; boundary=abc"},
+        {"junk", "multipart/form-data"},                            // no boundary
+        {"document=x&hash=y", "application/x-www-form-urlencoded"},
+    };
+    for (const Case& c : cases) {
+        auto res = client.Post(kSubmit, c.body, c.type);
+        ASSERT_TRUE(res);
+        EXPECT_GE(res->status, 400) << c.body;
+        EXPECT_LT(res->status, 500) << c.body;
+    }
+    auto big = client.Post(kSubmit, std::string((1 << 20) + 1, 'a'), "multipart/form-data; boundary=abc");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(server.store.resultCount(), 0);
+    auto page = client.Get("/");  // still serving
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+}
+
+TEST(ResultServerTest, ViewShowsTheResultEscaped) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    SampleOptions hostile;
+    hostile.processor = "<script>alert('cpu')</script>";
+    hostile.benchmarkName = "\"><img src=x onerror=alert(1)>";
+    hostile.comment = "1 & 2 &amp; <b>";
+    const std::string document = sampleDocument(hostile);
+    const int id = uploadOk(client, document);
+
+    auto view = client.Get(("/zephyrant2/view?id=" + std::to_string(id)).c_str());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->status, 200);
+    const std::string& html = view->body;
+    for (const char* expected :
+         {"&lt;script&gt;alert(&#39;cpu&#39;)&lt;/script&gt;", "&quot;&gt;&lt;img src=x",
+          "1 &amp; 2 &amp;amp; &lt;b&gt;", "<table class=\"scores\">", "<svg", "1234", "1180",
+          "Integer", "Memory", "vector", "scalar", "/zephyrant2/document?id="})
+        EXPECT_NE(html.find(expected), std::string::npos) << expected;
+    for (const char* forbidden : {"<script", "<img", "<b>"})
+        EXPECT_EQ(html.find(forbidden), std::string::npos) << forbidden;
+    auto recent = client.Get("/");
+    ASSERT_TRUE(recent);
+    EXPECT_EQ(recent->body.find("<script"), std::string::npos);
+    EXPECT_NE(recent->body.find("&lt;script&gt;"), std::string::npos);
+
+    auto xml = client.Get(("/zephyrant2/document?id=" + std::to_string(id)).c_str());
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->body, document);
+    for (const char* path : {"/zephyrant2/view?id=999", "/zephyrant2/view?id=x",
+                             "/zephyrant2/view?id=-1", "/zephyrant2/view", "/zephyrant2/document?id=9"}) {
+        auto missing = client.Get(path);
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->status, 404) << path;
+    }
+}
+
+TEST(ResultServerTest, RecentResultsNewestFirst) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    SampleOptions first, second;
+    first.score = 1111;
+    second.score = 2222;
+    uploadOk(client, sampleDocument(first));
+    uploadOk(client, sampleDocument(second));
+    auto page = client.Get("/");
+    ASSERT_TRUE(page);
+    const size_t newer = page->body.find(">2222<");
+    const size_t older = page->body.find(">1111<");
+    ASSERT_NE(newer, std::string::npos);
+    ASSERT_NE(older, std::string::npos);
+    EXPECT_LT(newer, older);
+}
+
+class ClaimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ready) << server.error;
+        id = uploadOk(client, sampleDocument(), &key);
+    }
+    std::string claimPath(int resultId, int resultKey) {
+        return "/zephyrant2/claim/?&id=" + std::to_string(resultId) + "&key=" + std::to_string(resultKey);
+    }
+    int claim(int resultId, int resultKey, const std::string& profile, const std::string& password) {
+        httplib::Params params{{"profile", profile}, {"password", password}};
+        auto res = client.Post(claimPath(resultId, resultKey).c_str(), params);
+        return res ? res->status : -1;
+    }
+    std::string profileOf(int resultId) {
+        StoredResult stored;
+        return server.store.findResult(resultId, &stored) ? stored.profile : "?";
+    }
+
+    LoopbackServer server;
+    httplib::Client client{"127.0.0.1", server.port};
+    int id = 0;
+    int key = 0;
+};
+
+TEST_F(ClaimTest, KeyIsRequired) {
+    auto page = client.Get(claimPath(id, key).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<form method=\"post\""), std::string::npos);
+    auto wrong = client.Get(claimPath(id, key ^ 1).c_str());
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_EQ(claim(id, key ^ 1, "mallory", "pw"), 403);
+    EXPECT_EQ(claim(id, 0, "mallory", "pw"), 403);
+    EXPECT_EQ(claim(id + 100, key, "mallory", "pw"), 404);
+    EXPECT_EQ(profileOf(id), "");
+    std::string hash;
+    EXPECT_FALSE(server.store.findProfileHash("mallory", &hash));
+}
+
+TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
+    const std::string name = "x'); DROP TABLE results; -- <i>\"";
+    EXPECT_EQ(claim(id, key, name, "secret"), 200);
+    EXPECT_EQ(profileOf(id), name);
+    std::string hash;
+    ASSERT_TRUE(server.store.findProfileHash(name, &hash));
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(hash.find("secret"), std::string::npos);
+    EXPECT_EQ(claim(id, key, "someone else", "pw"), 409);  // claimed once
+    EXPECT_EQ(profileOf(id), name);
+
+    int key2 = 0;
+    const int id2 = uploadOk(client, sampleDocument(), &key2);
+    EXPECT_EQ(claim(id2, key2, name, "not the secret"), 403);
+    EXPECT_EQ(profileOf(id2), "");
+    EXPECT_EQ(claim(id2, key2, name, "secret"), 200);
+
+    httplib::Params query{{"name", name}};
+    auto page = client.Get("/zephyrant2/profile", query, httplib::Headers());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("view?id=" + std::to_string(id) + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("view?id=" + std::to_string(id2) + "\""), std::string::npos);
+    EXPECT_NE(page->body.find("&lt;i&gt;&quot;"), std::string::npos);
+    EXPECT_EQ(page->body.find("<i>"), std::string::npos);
+    EXPECT_EQ(server.store.resultCount(), 2);
+    auto unknown = client.Get("/zephyrant2/profile?name=nobody");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(ClaimTest, BadProfileNamesAreRefused) {
+    EXPECT_EQ(claim(id, key, "", "pw"), 400);
+    EXPECT_EQ(claim(id, key, std::string(65, 'n'), "pw"), 400);
+    EXPECT_EQ(claim(id, key, "tab\there", "pw"), 400);
+    EXPECT_EQ(claim(id, key, "name", ""), 400);
+    EXPECT_EQ(profileOf(id), "");
+}
+
+TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    const int kThreads = 8;
+    const int kPerThread = 25;
+    const std::string document = sampleDocument();
+    std::vector<std::vector<int>> ids(kThreads);
+    std::vector<std::thread> clients;
+    for (int t = 0; t < kThreads; ++t) {
+        clients.emplace_back([&, t] {
+            UploadTarget target;
+            target.host = server.host();
+            for (int i = 0; i < kPerThread; ++i) {
+                int id = 0, key = 0;
+                std::string message, claimUrl;
+                if (sendResultTo(target, document, &id, &key, &message, &claimUrl))
+                    ids[t].push_back(id);
+            }
+        });
+    }
+    for (std::thread& thread : clients) thread.join();
+    std::set<int> distinct;
+    for (const std::vector<int>& list : ids) distinct.insert(list.begin(), list.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
+    EXPECT_EQ(server.store.resultCount(), kThreads * kPerThread);
+}
+
+}  // namespace
+}  // namespace zephyrant
