@@ -13,7 +13,7 @@
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/quiet_output.h"
-#include "submit/result_upload.h"
+#include "submit/upload.h"
 
 namespace zephyrant {
 namespace {
@@ -103,7 +103,7 @@ void upload(const std::string& xml) {
     }
     std::cout << "\nSubmission succeeded! Visit the following URL and view your results online:\n"
               << "\n"
-              << "  " << viewAddress(resultId) << "\n"
+              << "  " << resultViewUrl(resultId) << "\n"
               << "\n"
               << "Visit the following URL and add this result to your profile:\n"
               << "\n"

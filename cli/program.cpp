@@ -7,20 +7,19 @@
 
 #include "document/document.h"
 #include "output/console_output.h"
-#include "submit/result_server.h"
+#include "submit/build_settings.h"
 
 namespace zephyrant {
 namespace {
 
 const char* const kProgramName = "zephyrant";
 const char* const kVersion = "Zephyrant 2.1.13";
-const char* const kWebAddress = "https://zephyrant.org/";
 
 }  // namespace
 
 const char* getprogname() { return kProgramName; }
 
-void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << kWebAddress << "\n\n"; }
+void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << g_webAddress << "\n\n"; }
 
 void standardHeader() { writeStandardHeader(std::cout); }
 
@@ -32,10 +31,10 @@ void writeUsageText(std::ostream& out) {
         << "Options:\n"
         << "\n"
         << "    -h                    print this message\n"
-        << "    -n                    don't submit results to " << kResultServerHost << "\n"
+        << "    -n                    don't submit results to " << g_resultHost << "\n"
         << "    -o < filename >       write results to filename\n"
         << "    -q                    quiet mode\n"
-        << "    -s                    submit results to " << kResultServerHost << "\n";
+        << "    -s                    submit results to " << g_resultHost << "\n";
 }
 
 void usage(int status) {
@@ -69,11 +68,6 @@ bool writeResultFile(const std::string& fileName, const std::string& text) {
     if (!file.fail()) return true;
     std::cerr << getprogname() << ": cannot write to file \"" << fileName << "\"." << std::endl;
     return false;
-}
-
-std::string viewAddress(int resultId) {
-    return std::string("http://") + kResultServerHost +
-           "/zephyrant2/view?id=" + std::to_string(resultId);
 }
 
 }  // namespace zephyrant

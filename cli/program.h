@@ -26,7 +26,5 @@ void displayDocument(DocZephyrant* document);
 // A write that fails after the file opened counts like a file that cannot be opened.
 bool writeResultFile(const std::string& fileName, const std::string& text);
 
-// The address where an uploaded result can be viewed.
-std::string viewAddress(int resultId);
 
 }  // namespace zephyrant

@@ -10,8 +10,8 @@ gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60
 # The zephyrant program itself, run as a user would (options, messages, exit statuses, files).
 add_test(NAME command_line
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/command_line_test.sh $<TARGET_FILE:zephyrant>
-                 ${CMAKE_SOURCE_DIR}/tests/cli)
-set_tests_properties(command_line PROPERTIES LABELS cli)
+                 ${CMAKE_SOURCE_DIR}/tests/cli ${ZEPHYRANT_RESULT_HOST} ${ZEPHYRANT_WEB_ADDRESS})
+set_tests_properties(command_line PROPERTIES LABELS cli TIMEOUT 900 RESOURCE_LOCK result_host)
 
 # The result server's library, and the server and program executables for the tests that run them.
 if(TARGET zephyrant_server_lib)

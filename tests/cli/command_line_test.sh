@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The zephyrant program's options, modes, messages and exit statuses, run as a user would.
-# Usage: command_line_test.sh <zephyrant binary> <folder with expected_usage.txt>
+# Usage: command_line_test.sh <zephyrant binary> <folder with expected_usage.txt> <result host>
+#        <web address>
 set -u
 program=$(realpath "$1")
-expected_usage=$(realpath "$2")/expected_usage.txt
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+expected_usage=$work/expected_usage.txt
+sed -e "s|@RESULT_HOST@|$3|g" -e "s|@WEB_ADDRESS@|$4|g" "$2/expected_usage.txt" >"$expected_usage"
 cd "$work" || exit 1
 failures=0
 
@@ -27,7 +29,7 @@ expect_same() { cmp -s "$1" "$2" || { fail "$3"; diff "$1" "$2" | head -20; }; }
 expect_contains() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
 expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
 
-printf 'Zephyrant 2.1.13 : https://zephyrant.org/\n\n' >header.txt
+printf 'Zephyrant 2.1.13 : %s\n\n' "$4" >header.txt
 printf 'n' >answer_no.txt
 
 for option in -h -? -x; do
@@ -58,25 +60,22 @@ tail -c 14 out.xml | cmp -s - <(printf '</zephyrant>\n\n') || fail "out.xml: end
 [ "$(grep -c '<section ' out.xml)" = 4 ] || fail "out.xml: four sections"
 if command -v xmllint >/dev/null; then xmllint --noout out.xml || fail "out.xml: not well-formed"; fi
 
-run declined answer_no.txt -q -o declined.xml
+# Each run below is a whole normal run of the suite, so the cases share runs: a declined upload
+# with an output file that cannot be written, and an accepted one that fails (nothing listens
+# at the result host while this test runs).
+run declined answer_no.txt -q -o "$work"
 expect_status declined 0
 expect_contains declined.out "Submit results to the Zephyrant Result Browser? [Y/n] "
 expect_lacks declined.out "Submitting"
-[ -s declined.xml ] || fail "declined: file not written"
+expect_contains declined.err "zephyrant: cannot write to file \"$work\"."
 
 # End of input at the prompt means yes; the failed upload does not prevent the file.
 run accepted /dev/null -q -o accepted.xml
+expect_status accepted 0
 expect_contains accepted.out "Submit results to the Zephyrant Result Browser? [Y/n] "
 expect_contains accepted.out "Submitting results; this might take a minute or two."
 expect_contains accepted.out "Submission failed! "
 [ -s accepted.xml ] || fail "accepted: file not written"
-
-run full /dev/null -q -n -o /dev/full
-expect_status full 0
-[ "$(cat full.err)" = 'zephyrant: cannot write to file "/dev/full".' ] || fail "/dev/full message"
-run directory /dev/null -q -n -o "$work"
-expect_status directory 0
-expect_contains directory.err "zephyrant: cannot write to file \"$work\"."
 
 # Load mode with a missing file: the empty document is shown (also under -q) and written.
 run load /dev/null -q -l missing.xml

@@ -1,5 +1,5 @@
 # Script tests of the result server: the view page in a headless browser (skipped without
-# Chromium) and the end-to-end upload from the program (skipped until the program uploads).
+# Chromium) and the end-to-end upload from the program.
 if(TARGET zephyrant_server_lib)
     add_executable(zephyrant_sample_upload ${CMAKE_SOURCE_DIR}/tests/server/sample_upload.cpp)
     target_link_libraries(zephyrant_sample_upload PRIVATE zephyrant_server_lib)
@@ -15,5 +15,7 @@ if(TARGET zephyrant_server_lib)
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh
                      $<TARGET_FILE:zephyrant> $<TARGET_FILE:zephyrant-server>
                      ${ZEPHYRANT_RESULT_HOST} ${CMAKE_SOURCE_DIR})
-    set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900)
+    # Both whole-program tests talk to the configured result host, so they never run at once.
+    set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900
+                         RESOURCE_LOCK result_host)
 endif()

@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # End to end, as a user would: a result server on the program's configured loopback host, one
 # normal run with "-s -o out.xml", then the printed view and claim addresses in use.
-# Exit 77 (skipped) when the program does not upload yet or its result host is not loopback.
+# Exit 77 (skipped) when the program's result host is not loopback.
 # Usage: end_to_end.sh ZEPHYRANT_BINARY SERVER_BINARY RESULT_HOST SOURCE_DIR
 set -euo pipefail
 program=$1 server_bin=$2 host=$3 source_dir=$4
-if ! grep -q 'sendResult(' "$source_dir/cli/main.cpp"; then
-    echo "the program does not upload yet; skipped"
-    exit 77
-fi
 case "$host" in
     127.0.0.1:[0-9]*|localhost:[0-9]*) ;;
     *) echo "result host $host is not a loopback address with a port; skipped"; exit 77 ;;
