@@ -58,6 +58,12 @@ head -n 1 out.xml | grep -q '^<zephyrant version="Zephyrant 2.1.13" checksum="[0
     fail "out.xml: root start tag"
 tail -c 14 out.xml | cmp -s - <(printf '</zephyrant>\n\n') || fail "out.xml: end"
 [ "$(grep -c '<section ' out.xml)" = 4 ] || fail "out.xml: four sections"
+[ "$(grep -c '<benchmark ' out.xml)" = 21 ] || fail "out.xml: 21 benchmarks"
+# Every instance runs where the machine has vector kernels; the six vector instances do not elsewhere.
+results=39
+grep -q '<metric id="18" name="SIMD" value="0"' out.xml && results=33
+[ "$(grep -c '<result ' out.xml)" = "$results" ] || fail "out.xml: $results results"
+grep -q 'score="-\?0"\|score="-' out.xml && fail "out.xml: a result scored 0 or less"
 if command -v xmllint >/dev/null; then xmllint --noout out.xml || fail "out.xml: not well-formed"; fi
 
 # Each run below is a whole normal run of the suite, so the cases share runs: a declined upload
