@@ -12,3 +12,9 @@ add_test(NAME command_line
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/command_line_test.sh $<TARGET_FILE:zephyrant>
                  ${CMAKE_SOURCE_DIR}/tests/cli)
 set_tests_properties(command_line PROPERTIES LABELS cli)
+
+# Load mode on saved documents and the interrupt key in loop mode, on the real program.
+add_test(NAME load_and_interrupt
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/load_and_interrupt_test.sh
+                 $<TARGET_FILE:zephyrant> ${CMAKE_SOURCE_DIR}/tests/cli)
+set_tests_properties(load_and_interrupt PROPERTIES LABELS cli)
