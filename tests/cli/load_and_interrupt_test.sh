@@ -117,9 +117,10 @@ fi
 env --default-signal=INT "$program" -n >normal.out 2>&1 &
 loop_pid=$!
 for _ in $(seq 600); do
-    grep -q '^System Information' normal.out && break
-    sleep 0.1
+    [ "$(readlink "/proc/$loop_pid/exe")" = "$program" ] && break
+    sleep 0.01
 done
+sleep 0.3
 sigint_caught && fail "normal run: interrupt caught"
 kill -INT "$loop_pid"
 await_loop "normal run"
