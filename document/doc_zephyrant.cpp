@@ -50,9 +50,8 @@ std::string DocZephyrant::checksumText() {
 // The keyed MD5 of the checksum text, as 32 lowercase hexadecimal digits.
 std::string DocZephyrant::checksum() {
     const std::string text = checksumText();
-    const unsigned char* digest =
-        checksum_md5(reinterpret_cast<const unsigned char*>(text.data()),
-                     static_cast<int>(text.size()));
+    const unsigned char* digest = checksum_md5(reinterpret_cast<const unsigned char*>(text.data()),
+                                               static_cast<int>(text.size()));
     return md5_ascii(digest);
 }
 

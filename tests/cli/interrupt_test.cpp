@@ -1,12 +1,13 @@
 // The interrupt key in the endless modes: the first SIGINT cancels the driver gently, the
 // second has its default effect.
+#include "cli/interrupt.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <atomic>
 #include <vector>
 
-#include "cli/interrupt.h"
 #include "driver/baseline.h"
 #include "driver/zephyrant_driver.h"
 #include "output/quiet_output.h"

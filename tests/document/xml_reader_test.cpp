@@ -1,6 +1,5 @@
 // Reading a saved document back through the descriptor tables, and hostile texts.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -138,9 +137,9 @@ TEST(XmlReaderTest, ReadingAddsToTheTree) {
 
 TEST(XmlReaderTest, InternalEntitiesExpandAsInAWrittenValue) {
     DocZephyrant document;
-    ASSERT_TRUE(document.parse_document(
-        "<!DOCTYPE z [<!ENTITY v \"Zeph&amp;\"><!ENTITY n \"4&v;\">]>"
-        "<z version=\"&v;\"><score>1&n;</score></z>"));
+    ASSERT_TRUE(
+        document.parse_document("<!DOCTYPE z [<!ENTITY v \"Zeph&amp;\"><!ENTITY n \"4&v;\">]>"
+                                "<z version=\"&v;\"><score>1&n;</score></z>"));
     EXPECT_EQ("Zeph&", document.version);
     EXPECT_EQ(14, document.score);
 }
@@ -166,18 +165,23 @@ protected:
 // An external entity or DTD naming a local file is never loaded: its text shows nowhere.
 TEST_F(HostileXmlTest, ExternalEntitiesAndDtdsAreNotLoaded) {
     const std::string texts[] = {
-        "<!DOCTYPE z [<!ENTITY leak SYSTEM \"file://" + secretFile + "\">]>"
-        "<z><score>&leak;</score><elapsed>&leak;</elapsed></z>",
-        "<!DOCTYPE z [<!ENTITY leak SYSTEM \"file://" + secretFile + "\">]>"
-        "<z version=\"&leak;\"/>",
+        "<!DOCTYPE z [<!ENTITY leak SYSTEM \"file://" + secretFile +
+            "\">]>"
+            "<z><score>&leak;</score><elapsed>&leak;</elapsed></z>",
+        "<!DOCTYPE z [<!ENTITY leak SYSTEM \"file://" + secretFile +
+            "\">]>"
+            "<z version=\"&leak;\"/>",
         "<!DOCTYPE z SYSTEM \"file://" + secretFile + ".dtd\"><z><score>&leak;</score></z>",
-        "<!DOCTYPE z [<!ENTITY % p SYSTEM \"file://" + secretFile + ".dtd\"> %p;]>"
-        "<z><score>&leak;</score></z>",
+        "<!DOCTYPE z [<!ENTITY % p SYSTEM \"file://" + secretFile +
+            ".dtd\"> %p;]>"
+            "<z><score>&leak;</score></z>",
     };
     for (const std::string& text : texts) {
         DocZephyrant document;
         const bool parsed = document.parse_document(text);
-        if (&text == &texts[0]) EXPECT_TRUE(parsed);  // well-formed; the entity stays unread
+        if (&text == &texts[0]) {
+            EXPECT_TRUE(parsed);  // well-formed; the entity stays unread
+        }
         EXPECT_EQ(0, document.score) << text;
         EXPECT_EQ(0.0, document.elapsed) << text;
         EXPECT_EQ("Zephyrant 2.1.13", document.version) << text;
@@ -198,7 +202,7 @@ std::string laughs(const std::string& use) {
 // thousand times (a gigabyte once expanded) parses; reading it ends quickly with each value cut
 // at a mebibyte.
 TEST(XmlBombTest, EntityExpansionIsBounded) {
-    for (const std::string& use : {"<z><score>&l9;</score></z>", "<z version=\"&l9;\"/>"}) {
+    for (const char* use : {"<z><score>&l9;</score></z>", "<z version=\"&l9;\"/>"}) {
         DocZephyrant document;
         EXPECT_FALSE(document.parse_document(laughs(use)));
         EXPECT_EQ("Zephyrant 2.1.13", document.version);

@@ -41,7 +41,8 @@ TEST(XmlWriterTest, WholeDocument) {
     const std::string checksum = opensslChecksum(
         "4131Solaris SPARC (32-bit)01Integer1180101Blowfish25690112.0118024.5 MB/sec10");
     const std::string expected =
-        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + checksum + "\">\n"
+        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + checksum +
+        "\">\n"
         "<score>413</score>\n"
         "<elapsed>96.4</elapsed>\n"
         "<metrics>\n"
@@ -68,11 +69,11 @@ TEST(XmlWriterTest, WholeDocument) {
 
 TEST(XmlWriterTest, EmptyListsKeepStartAndEndTags) {
     DocZephyrant document;
-    EXPECT_EQ(
-        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + opensslChecksum("0") +
-            "\">\n<score>0</score>\n"
-        "<elapsed>0.0</elapsed>\n<metrics>\n</metrics>\n<sections>\n</sections>\n</zephyrant>\n",
-        document.xml());
+    EXPECT_EQ("<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + opensslChecksum("0") +
+                  "\">\n<score>0</score>\n"
+                  "<elapsed>0.0</elapsed>\n<metrics>\n</metrics>\n<sections>\n</sections>\n</"
+                  "zephyrant>\n",
+              document.xml());
     DocSection section;
     section.name = "Memory";
     section.id = 3;

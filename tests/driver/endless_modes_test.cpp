@@ -23,7 +23,9 @@ int passNumber = 0;
 class ScaledWorkload : public Benchmark {
 public:
     explicit ScaledWorkload(const Parameters* parameters) : Benchmark(parameters) {}
-    static Benchmark* factory(const Parameters* parameters) { return new ScaledWorkload(parameters); }
+    static Benchmark* factory(const Parameters* parameters) {
+        return new ScaledWorkload(parameters);
+    }
     BenchmarkUnit units() override { return kBytesPerSecond; }
     void reset() override {}
     void worker(int) override {}
@@ -72,7 +74,8 @@ private:
 
 // The elapsed seconds depend on the machine; the tests compare everything else.
 std::string withoutSeconds(const std::string& text) {
-    return std::regex_replace(text, std::regex(" Elapsed:  [0-9]+ seconds"), " Elapsed:  N seconds");
+    return std::regex_replace(text, std::regex(" Elapsed:  [0-9]+ seconds"),
+                              " Elapsed:  N seconds");
 }
 
 // Standard output captured for the stress score line, which the driver itself writes.
@@ -113,8 +116,9 @@ TEST_F(EndlessModesTest, LoopReportsAfterEveryPassWithRunningStatistics) {
     EXPECT_EQ((std::vector<std::vector<int>>{{1000}, {1000, 1003}}), filter.reports);
     const std::string dots(21, '.');
     const std::string secondBlock =
-        dots + "\n\nScore:     1001\n Max:      1003\n Min:      1000\n StdDev:   1.58114\n"
-               " Runs:     2\n Elapsed:  N seconds\n\n";
+        dots +
+        "\n\nScore:     1001\n Max:      1003\n Min:      1000\n StdDev:   1.58114\n"
+        " Runs:     2\n Elapsed:  N seconds\n\n";
     const std::string shown = withoutSeconds(console.str());
     ASSERT_GE(shown.size(), secondBlock.size());
     EXPECT_EQ(secondBlock, shown.substr(shown.size() - secondBlock.size()));
@@ -160,9 +164,10 @@ TEST_F(EndlessModesTest, CancelInTheFirstPassReportsAnEmptyList) {
     filter.cancelAtBenchmark = 1;
     run(&filter, true);
     EXPECT_EQ((std::vector<std::vector<int>>{{}}), filter.reports);
-    EXPECT_EQ(".\n350\n\nScore:     0\n Max:      0\n Min:      0\n Runs:     0\n"
-              " Elapsed:  N seconds\n\n",
-              withoutSeconds(captured.str()));
+    EXPECT_EQ(
+        ".\n350\n\nScore:     0\n Max:      0\n Min:      0\n Runs:     0\n"
+        " Elapsed:  N seconds\n\n",
+        withoutSeconds(captured.str()));
 }
 
 }  // namespace
