@@ -124,6 +124,7 @@ void runNormal(ZephyrantDriver& driver, const Options& options) {
 }
 
 // The endless modes run until the first interrupt, which ends them with their final statistics.
+// Should the handler not install, an interrupt ends the process as it would without it.
 void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     cancelOnInterrupt(&driver);
     if (loop) {
