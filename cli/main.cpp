@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/interrupt.h"
 #include "cli/program.h"
 #include "document/document.h"
 #include "driver/zephyrant_driver.h"
@@ -122,14 +123,24 @@ void runNormal(ZephyrantDriver& driver, const Options& options) {
     if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
 }
 
+// The endless modes run until the first interrupt, which ends them with their final statistics.
+// Should the handler not install, an interrupt ends the process as it would without it.
+void runEndlessMode(ZephyrantDriver& driver, bool loop) {
+    cancelOnInterrupt(&driver);
+    if (loop) {
+        driver.runLoopBenchmarks();
+    } else {
+        driver.runStressBenchmarks();
+    }
+    restoreDefaultInterrupt();
+}
+
 void runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
-    } else if (options.loop) {
-        driver.runLoopBenchmarks();
-    } else if (options.stress) {
-        driver.runStressBenchmarks();
+    } else if (options.loop || options.stress) {
+        runEndlessMode(driver, options.loop);
     } else {
         runNormal(driver, options);
     }

@@ -1,9 +1,11 @@
-// The result tree's base class, its descriptor tables and the generic XML writer.
+// The result tree's base class, its descriptor tables, the generic XML writer and reader.
 #pragma once
 
 #include <list>
 #include <string>
 #include <type_traits>
+
+struct _xmlNode;  // libxml2's parsed element
 
 namespace zephyrant {
 
@@ -46,10 +48,14 @@ struct DocChild {
     DocNodeFactory factory;  // kind 3 only: creates one empty node per element read
 };
 
-// Abstract node. A class describes its element with its two tables only; xml() (and the reader)
+// Abstract node. A class describes its element with its two tables only; xml() and parse_xml()
 // walk those tables, so names, order and value types are stated once per class.
 class DocNode {
 public:
+    // Fills this node from a parsed element: attributes and child elements named in the tables
+    // are read, anything else is ignored; list entries create, append and fill new nodes.
+    // Reading adds to the node (lists are appended to). Always returns true.
+    virtual bool parse_xml(_xmlNode* element);
     virtual ~DocNode() {}
     // Deletes every non-null node of the list; the entries themselves stay.
     virtual void delete_doc_node_list(DocNodeList& list);

@@ -6,7 +6,7 @@
 
 #include "document/doc_metric.h"
 #include "document/doc_section.h"
-#include "document/document_checksum.h"
+#include "document/md5.h"
 
 namespace zephyrant {
 namespace {
@@ -47,7 +47,13 @@ std::string DocZephyrant::checksumText() {
     return text.str();
 }
 
-std::string DocZephyrant::checksum() { return documentChecksum(checksumText()); }
+// The keyed MD5 of the checksum text, as 32 lowercase hexadecimal digits.
+std::string DocZephyrant::checksum() {
+    const std::string text = checksumText();
+    const unsigned char* digest = checksum_md5(reinterpret_cast<const unsigned char*>(text.data()),
+                                               static_cast<int>(text.size()));
+    return md5_ascii(digest);
+}
 
 std::string DocZephyrant::xml() {
     checksumValue = checksum();

@@ -1,16 +1,36 @@
-// Loop and stress modes. This build does not have them yet: each says so and returns.
+// Loop and stress modes: the suite again and again, with running statistics after every pass.
 #include <iostream>
+#include <vector>
 
+#include "document/doc_zephyrant.h"
 #include "driver/zephyrant_driver.h"
+#include "framework/timer.h"
 
 namespace zephyrant {
 
-void ZephyrantDriver::runLoopBenchmarks() {
-    std::cerr << "zephyrant: loop mode is not part of this build." << std::endl;
-}
+void ZephyrantDriver::runLoopBenchmarks() { runEndlessMode(false); }
 
-void ZephyrantDriver::runStressBenchmarks() {
-    std::cerr << "zephyrant: stress mode is not part of this build." << std::endl;
+void ZephyrantDriver::runStressBenchmarks() { runEndlessMode(true); }
+
+// A pass cancelled part-way still reports, but its (partial) score stays out of the list.
+void ZephyrantDriver::runEndlessMode(bool stress) {
+    std::vector<int> scores;
+    Timer* timer = timerFactory();
+    filter->mode = stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode;
+    timer->start();
+    while (!cancelled) {
+        DocZephyrant* document = runBenchmarks(false, stress);
+        if (stress) std::cout << document->score << "\n" << std::flush;
+        if (!cancelled) scores.push_back(document->score);
+        if (stress) {
+            filter->stressResult(scores, timer->elapsed());
+        } else {
+            filter->loopResult(scores, timer->elapsed());
+        }
+        delete document;
+    }
+    timer->stop();
+    delete timer;
 }
 
 }  // namespace zephyrant

@@ -31,11 +31,14 @@ public:
     // Runs, scores and deletes `benchmark`.
     DocResult* runBenchmarkInstance(Benchmark* benchmark);
     DocBenchmark* runSingleBenchmark(int type);
-    // The endless modes: the suite again and again, until the driver is cancelled.
+    // The endless modes: the suite again and again, until the driver is cancelled. Loop mode
+    // runs every instance, stress mode only the multi-threaded ones and also writes each pass's
+    // score to standard output.
     void runLoopBenchmarks();
     void runStressBenchmarks();
     void calculateZephyrantScore(DocZephyrant* document);
-    // Stops the run at the next section or benchmark; never undone. Safe from another thread.
+    // Stops the run at the next section or benchmark; never undone. Safe from another thread
+    // and from a signal handler (one lock-free atomic store).
     void cancel() { cancelled = true; }
 
     // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
@@ -46,11 +49,13 @@ public:
 private:
     void addMetrics(DocZephyrant* document);
     void runSections(DocZephyrant* document, bool multithreadedOnly);
+    void runEndlessMode(bool stress);
 
     bool simdSupported;
     int completed;
     OutputFilter* filter;
     std::atomic<bool> cancelled;
+    static_assert(std::atomic<bool>::is_always_lock_free, "cancel() must be signal-safe");
     FactoryLookup factoryLookup;
 };
 

@@ -17,32 +17,34 @@ const int kNumberWidth = 7;
 int scoreBarLength(int score) { return static_cast<int>(score * 0.004); }
 
 struct ScoreStatistics {
-    unsigned mean = 0;
+    long long mean = 0;
     int max = 0;
     int min = 0;
     float deviation = 0.0f;
 };
 
-// With no score at all (a first pass cancelled part-way) every figure is 0.
+// With no score at all (a first pass cancelled part-way) every figure is 0. Sums are 64-bit so
+// that neither the sum of many passes nor the squares of large deviations overflow; within the
+// 32-bit range the figures are the same.
 ScoreStatistics statisticsOf(const std::vector<int>& scores) {
     ScoreStatistics statistics;
     if (scores.empty()) return statistics;
-    unsigned sum = 0;
+    const long long count = static_cast<long long>(scores.size());
+    long long sum = 0;
     statistics.max = statistics.min = scores[0];
     for (int score : scores) {
-        sum += static_cast<unsigned>(score);
+        sum += score;
         if (score > statistics.max) statistics.max = score;
         if (score < statistics.min) statistics.min = score;
     }
-    statistics.mean = sum / static_cast<unsigned>(scores.size());
-    // 32-bit int sum of squares; summed as unsigned so that a wrap is defined, not undefined.
-    unsigned squares = 0;
+    statistics.mean = sum / count;
+    // Population deviation around the truncated mean, in single precision.
+    long long squares = 0;
     for (int score : scores) {
-        const unsigned difference = static_cast<unsigned>(score) - statistics.mean;
+        const long long difference = score - statistics.mean;
         squares += difference * difference;
     }
-    const float squareSum = static_cast<float>(static_cast<int>(squares));
-    statistics.deviation = sqrtf(squareSum / static_cast<float>(scores.size()));
+    statistics.deviation = sqrtf(static_cast<float>(squares) / static_cast<float>(count));
     return statistics;
 }
 

@@ -13,6 +13,12 @@ add_test(NAME command_line
                  ${CMAKE_SOURCE_DIR}/tests/cli ${ZEPHYRANT_RESULT_HOST} ${ZEPHYRANT_WEB_ADDRESS})
 set_tests_properties(command_line PROPERTIES LABELS cli TIMEOUT 900 RESOURCE_LOCK result_host)
 
+# Load mode on saved documents and the interrupt key in loop mode, on the real program.
+add_test(NAME load_and_interrupt
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/load_and_interrupt_test.sh
+                 $<TARGET_FILE:zephyrant> ${CMAKE_SOURCE_DIR}/tests/cli)
+set_tests_properties(load_and_interrupt PROPERTIES LABELS cli)
+
 # The result server's library, and the server and program executables for the tests that run them.
 if(TARGET zephyrant_server_lib)
     target_link_libraries(zephyrant_tests PRIVATE zephyrant_server_lib)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "tests/document/openssl_checksum.h"
 
 namespace zephyrant {
 namespace {
@@ -37,8 +38,11 @@ DocZephyrant* exampleDocument() {
 
 TEST(XmlWriterTest, WholeDocument) {
     DocZephyrant* document = exampleDocument();
+    const std::string checksum = opensslChecksum(
+        "4131Solaris SPARC (32-bit)01Integer1180101Blowfish25690112.0118024.5 MB/sec10");
     const std::string expected =
-        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"\">\n"
+        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + checksum +
+        "\">\n"
         "<score>413</score>\n"
         "<elapsed>96.4</elapsed>\n"
         "<metrics>\n"
@@ -65,10 +69,11 @@ TEST(XmlWriterTest, WholeDocument) {
 
 TEST(XmlWriterTest, EmptyListsKeepStartAndEndTags) {
     DocZephyrant document;
-    EXPECT_EQ(
-        "<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"\">\n<score>0</score>\n"
-        "<elapsed>0.0</elapsed>\n<metrics>\n</metrics>\n<sections>\n</sections>\n</zephyrant>\n",
-        document.xml());
+    EXPECT_EQ("<zephyrant version=\"Zephyrant 2.1.13\" checksum=\"" + opensslChecksum("0") +
+                  "\">\n<score>0</score>\n"
+                  "<elapsed>0.0</elapsed>\n<metrics>\n</metrics>\n<sections>\n</sections>\n</"
+                  "zephyrant>\n",
+              document.xml());
     DocSection section;
     section.name = "Memory";
     section.id = 3;

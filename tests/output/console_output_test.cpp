@@ -120,6 +120,20 @@ TEST(ConsoleOutputTest, StressStatisticsOfOnePassAndOfNone) {
         out.str());
 }
 
+// Deviations of 50000 square beyond the 32-bit range; an empty list divides by nothing.
+TEST(ConsoleOutputTest, LoopStatisticsOfWideScoresAndOfNone) {
+    std::ostringstream out;
+    ConsoleOutput console(out);
+    console.loopResult({0, 100000}, 1.0);
+    console.loopResult({}, 0.0);
+    EXPECT_EQ(
+        "\nScore:     50000\n Max:      100000\n Min:      0\n StdDev:   50000\n Runs:     2\n"
+        " Elapsed:  1 seconds\n\n"
+        "\nScore:     0\n Max:      0\n Min:      0\n StdDev:   0\n Runs:     0\n"
+        " Elapsed:  0 seconds\n\n",
+        out.str());
+}
+
 TEST(QuietOutputTest, ShowsNothing) {
     std::ostringstream captured;
     std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
