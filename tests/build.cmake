@@ -16,7 +16,7 @@ set_tests_properties(command_line PROPERTIES LABELS cli TIMEOUT 900 RESOURCE_LOC
 # Load mode on saved documents and the interrupt key in loop mode, on the real program.
 add_test(NAME load_and_interrupt
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/load_and_interrupt_test.sh
-                 $<TARGET_FILE:zephyrant> ${CMAKE_SOURCE_DIR}/tests/cli)
+                 $<TARGET_FILE:zephyrant> ${CMAKE_SOURCE_DIR}/tests/cli ${ZEPHYRANT_WEB_ADDRESS})
 set_tests_properties(load_and_interrupt PROPERTIES LABELS cli)
 
 # The result server's library, and the server and program executables for the tests that run them.

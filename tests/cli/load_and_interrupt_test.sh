@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Load mode on a saved document, a missing file and a text that is not XML; the interrupt key in
 # loop mode (first: final statistics and status 0; second: the process ends at once).
-# Usage: load_and_interrupt_test.sh <zephyrant binary> <folder with saved.xml>
+# Usage: load_and_interrupt_test.sh <zephyrant binary> <folder with saved.xml> <web address>
 set -u
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
+web_address=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -37,7 +38,7 @@ mv output.xml first.xml
 "$program" -l first.xml >console.out 2>/dev/null
 [ $? = 0 ] || fail "-l: status"
 cmp -s output.xml first.xml || fail "-l: rewriting changed the document"
-{ printf 'Zephyrant 2.1.13 : https://zephyrant.org/\n\n'; cat "$fixtures/saved_display.txt"; } >console.expected
+{ printf 'Zephyrant 2.1.13 : %s\n\n' "$web_address"; cat "$fixtures/saved_display.txt"; } >console.expected
 cmp -s console.out console.expected || fail "-l: header and display"
 
 # A missing file and a text that is not XML both show and write the empty document.

@@ -1,0 +1,120 @@
+// The result server's view of an uploaded document, read with the program's own document reader
+// and checked with the program's own keyed checksum, so it accepts exactly what the program writes.
+#include "server/document_summary.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstring>
+
+#include "document/document.h"
+
+namespace zephyrant {
+namespace {
+
+// The program writes no DTD and always names its root "zephyrant"; anything else is not a result,
+// even where the lenient document reader would make something of it.
+bool looksLikeResult(const std::string& xml) {
+    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "upload.xml", nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    const bool result = root && !doc->intSubset &&
+                        std::strcmp(reinterpret_cast<const char*>(root->name), "zephyrant") == 0;
+    xmlFreeDoc(doc);
+    return result;
+}
+
+ResultSummary summarizeResult(const DocResult& result) {
+    ResultSummary summary;
+    summary.threads = result.threads;
+    summary.simd = result.simd;
+    summary.rate = result.result;
+    summary.comment = result.comment;
+    summary.score = result.score;
+    summary.percent = result.percent;
+    return summary;
+}
+
+BenchmarkSummary summarizeBenchmark(const DocBenchmark& benchmark) {
+    BenchmarkSummary summary;
+    summary.name = benchmark.name;
+    summary.id = benchmark.id;
+    summary.units = benchmark.units;
+    for (DocNode* node : benchmark.results) {
+        summary.results.push_back(summarizeResult(*static_cast<DocResult*>(node)));
+    }
+    return summary;
+}
+
+SectionSummary summarizeSection(const DocSection& section) {
+    SectionSummary summary;
+    summary.name = section.name;
+    summary.id = section.id;
+    summary.score = section.score;
+    summary.percent = section.percent;
+    for (DocNode* node : section.benchmarks) {
+        summary.benchmarks.push_back(summarizeBenchmark(*static_cast<DocBenchmark*>(node)));
+    }
+    return summary;
+}
+
+MetricSummary summarizeMetric(const DocMetric& metric) {
+    MetricSummary summary;
+    summary.id = metric.id;
+    summary.name = metric.name;
+    summary.value = metric.value;
+    summary.ivalue = metric.ivalue;
+    return summary;
+}
+
+void summarizeRoot(const DocZephyrant& document, DocumentSummary* summary) {
+    *summary = DocumentSummary();
+    summary->version = document.version;
+    summary->checksum = document.checksumValue;
+    summary->score = document.score;
+    summary->elapsed = document.elapsed;
+    for (DocNode* node : document.metrics) {
+        summary->metrics.push_back(summarizeMetric(*static_cast<DocMetric*>(node)));
+    }
+    for (DocNode* node : document.sections) {
+        summary->sections.push_back(summarizeSection(*static_cast<DocSection*>(node)));
+    }
+}
+
+bool readDocument(const std::string& xml, DocZephyrant* document, std::string* error) {
+    if (!document->parse_document(xml)) {
+        if (error) *error = "document is not well-formed XML";
+        return false;
+    }
+    if (!looksLikeResult(xml)) {
+        if (error) *error = "document is not a zephyrant result";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void initDocumentReader() { xmlInitParser(); }
+
+bool summarizeDocument(const std::string& xml, DocumentSummary* summary, std::string* error) {
+    DocZephyrant document;
+    if (!readDocument(xml, &document, error)) return false;
+    summarizeRoot(document, summary);
+    return true;
+}
+
+bool documentChecksum(const std::string& xml, std::string* checksum, std::string* error) {
+    DocZephyrant document;
+    if (!readDocument(xml, &document, error)) return false;
+    *checksum = document.checksum();
+    return true;
+}
+
+bool checksumMatches(const std::string& xml) {
+    DocZephyrant document;
+    if (!readDocument(xml, &document, nullptr)) return false;
+    return document.checksum() == document.checksumValue;
+}
+
+}  // namespace zephyrant
