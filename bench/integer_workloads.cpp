@@ -4,7 +4,8 @@
 //   cmake --build build --target bench_integer_workloads && ./build/bench_integer_workloads
 //
 // Counters: "instance" and "bare" are best-of-eight single-threaded rates (units per second; each
-// measured kRepeats times and the best kept, to see past other load on the machine),
+// measured kRepeats times and the best kept: runs of a few milliseconds swing by several percent
+// on a virtual machine even when it is otherwise idle),
 // "instance/bare" their ratio (1 = no overhead), "multi/single" the multi-threaded instance's
 // rate over the single-threaded one, "cores" the processor seconds the multi-threaded instance got
 // per wall-clock second (near 1 instead of 2 means other processes held a processor).
@@ -35,7 +36,7 @@ namespace zephyrant {
 namespace {
 
 constexpr int kRuns = Benchmark::kTimedRuns;
-constexpr int kRepeats = 3;
+constexpr int kRepeats = 10;
 
 // Best of eight timed calls of `call`, as a rate of `units` per second.
 double bestRate(const std::function<void()>& call, double units) {
