@@ -38,10 +38,12 @@ struct Options {
 }
 
 // Ends the process through usage() for -h, -?, an unknown option or a missing argument.
+// Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
+// whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
     Options options;
     int option;
-    while ((option = getopt(argc, argv, "b:chl:no:qst?")) != -1) {
+    while ((option = getopt(argc, argv, "+b:chl:no:qst?")) != -1) {
         switch (option) {
             case 'b': options.singleBenchmark = std::atoi(optarg); break;
             case 'c': options.loop = true; break;

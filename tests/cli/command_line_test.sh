@@ -50,6 +50,11 @@ expect_status unknown 0
 { cat header.txt; printf '  Unknown Benchmark\n'; } >unknown.expected
 expect_same unknown.out unknown.expected "-b 999: empty Unknown Benchmark"
 
+# Options end at the first other argument: the -h after it is ignored.
+run trailing /dev/null -b 999 extra -h
+expect_status trailing 0
+expect_same trailing.out unknown.expected "-b 999 extra -h: arguments after the options ignored"
+
 run quiet /dev/null -q -n -o out.xml
 expect_status quiet 0
 # Quiet: no header, no report, no prompt; only the empty line that follows every normal run.
