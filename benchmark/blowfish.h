@@ -56,7 +56,8 @@ class Blowfish : public Benchmark {
 };
 
 // Prints "zephyrant: Blowfish self-check failed." on standard error and ends the process with
-// status 1. Safe to reach from several workers at once: one prints, none returns.
+// status 1: a run cut short by a wrong cipher must not look like a finished one to the caller.
+// Safe to reach from several workers at once: one prints, none returns.
 [[noreturn]] void reportBlowfishSelfCheckFailure();
 
 }  // namespace zephyrant
