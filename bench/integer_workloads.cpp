@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -116,7 +117,9 @@ void TextDecompress(benchmark::State& state) {
 }
 
 // The library's own memory managers and a preallocated pixel buffer: nothing of ours in the loop.
-void bareDecode(unsigned char* jpeg, unsigned long size, unsigned char* pixels) {
+// The decode as the workload states it: each row through a one-row buffer, then copied into the
+// image. With rowCopy false the library writes straight into the image, to show what the copy costs.
+void bareDecode(unsigned char* jpeg, unsigned long size, unsigned char* pixels, bool rowCopy) {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -124,9 +127,13 @@ void bareDecode(unsigned char* jpeg, unsigned long size, unsigned char* pixels) 
     ::jpeg_mem_src(&cinfo, jpeg, size);
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
+    const size_t rowBytes = cinfo.output_width * 3;
+    std::vector<unsigned char> buffer(rowBytes);
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = pixels + cinfo.output_scanline * cinfo.output_width * 3;
+        unsigned char* target = pixels + cinfo.output_scanline * rowBytes;
+        JSAMPROW row = rowCopy ? buffer.data() : target;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        if (rowCopy) std::memcpy(target, row, rowBytes);
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
@@ -171,7 +178,9 @@ void ImageDecompress(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<unsigned char> jpeg(g_jpegData, g_jpegData + g_jpegDataLength);
         std::vector<unsigned char> pixels(1440000);
-        const double bare = bestRate([&] { bareDecode(jpeg.data(), jpeg.size(), pixels.data()); }, 480000);
+        const double bare = bestRate([&] { bareDecode(jpeg.data(), jpeg.size(), pixels.data(), true); }, 480000);
+        state.counters["library_only"] =
+            bestRate([&] { bareDecode(jpeg.data(), jpeg.size(), pixels.data(), false); }, 480000);
         report(state, &JpegDecompress::factory, kImageDecompress, bare);
     }
 }

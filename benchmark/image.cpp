@@ -1,19 +1,23 @@
 // The JPEG conversions between an encoded Image and an RGB Image.
 #include "benchmark/image.h"
 
+#include <cstring>
+
 #include "benchmark/jpeg_memory.h"
 
 namespace zephyrant {
 namespace {
 
-// Decodes each row straight into its place in `pixels`, top row first. The output is RGB, so a
-// row of the library's output is exactly a row of the image; decoding in place spares a copy of
-// every row that would otherwise be timed along with the library.
+// Reads each row into a one-row buffer from the library's image pool, then copies it to its
+// place in `pixels`, top row first. The copy is part of the measured decoding work, so it stays
+// even though the library could write into the image directly.
 void readRows(jpeg_decompress_struct* cinfo, Image* pixels) {
     const size_t rowBytes = static_cast<size_t>(pixels->width) * 3;
+    JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                                 cinfo->output_width * cinfo->output_components, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
-        JSAMPROW row = pixels->data + cinfo->output_scanline * rowBytes;
-        jpeg_read_scanlines(cinfo, &row, 1);
+        jpeg_read_scanlines(cinfo, row, 1);
+        std::memcpy(pixels->data + (cinfo->output_scanline - 1) * rowBytes, row[0], rowBytes);
     }
 }
 
