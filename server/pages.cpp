@@ -2,6 +2,7 @@
 #include "server/pages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "server/html.h"
@@ -24,6 +25,13 @@ int barScale(const DocumentSummary& summary) {
                 scale = std::max(scale, result.score);
     }
     return scale;
+}
+
+// Whole seconds of a document's elapsed time. Documents are outside input: a value that is not a
+// finite number of plausible size (converting it to an integer would be undefined) shows as "?".
+std::string elapsedText(double seconds) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 1e15) return "?";
+    return std::to_string(static_cast<long long>(seconds));
 }
 
 std::string systemTable(const DocumentSummary& summary) {
@@ -67,7 +75,7 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
     std::ostringstream html;
     html << "<h1>Result " << stored.id << "</h1>\n<p>" << escapeHtml(summary.version)
          << ", uploaded " << formatTime(stored.created) << ". Elapsed "
-         << static_cast<long long>(summary.elapsed) << " s. ";
+         << elapsedText(summary.elapsed) << " s. ";
     if (stored.profile.empty()) html << "Not claimed.";
     else html << "Profile <a href=\"" << escapeHtml(profilePath(stored.profile)) << "\">"
               << escapeHtml(stored.profile) << "</a>.";

@@ -2,6 +2,7 @@
 #include "server/result_store.h"
 
 #include <climits>
+#include <cmath>
 #include <ctime>
 
 #include "server/sqlite_statement.h"
@@ -90,7 +91,8 @@ bool ResultStore::addLocked(const std::string& document, const DocumentSummary& 
     insert.bindBlob(2, document);
     insert.bind(3, summary.version);
     insert.bind(4, static_cast<long long>(summary.score));
-    insert.bind(5, summary.elapsed);
+    // SQLite stores a NaN as NULL, which the column refuses; the document itself keeps the text.
+    insert.bind(5, std::isnan(summary.elapsed) ? 0.0 : summary.elapsed);
     insert.bind(6, processorOf(summary));
     insert.bind(7, now());
     if (insert.step() != SQLITE_DONE) return false;

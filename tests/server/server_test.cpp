@@ -149,6 +149,22 @@ TEST(ResultServerTest, ViewShowsTheResultEscaped) {
     }
 }
 
+TEST(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    for (const char* elapsed : {"1e300", "nan", "-inf"}) {
+        const std::string unsignedText =
+            withScore(testing::unsignedDocument(SampleOptions()), "<elapsed>61.3</elapsed>",
+                      std::string("<elapsed>") + elapsed + "</elapsed>");
+        const int id = uploadOk(client, testing::signDocument(unsignedText));
+        auto view = client.Get(("/zephyrant2/view?id=" + std::to_string(id)).c_str());
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->status, 200) << elapsed;
+        EXPECT_NE(view->body.find("Elapsed ? s."), std::string::npos) << elapsed;
+    }
+}
+
 TEST(ResultServerTest, RecentResultsNewestFirst) {
     LoopbackServer server;
     ASSERT_TRUE(server.ready) << server.error;

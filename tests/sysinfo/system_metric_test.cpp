@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "sysinfo/base_system.h"
 
@@ -47,13 +48,14 @@ public:
     ~CountingSystem() override { ++destroyed; }
 
     static std::map<std::string, int> calls;
+    static std::vector<std::string> order;
     static int created;
     static int destroyed;
 
 #define TEXT_PROBE(fn) \
-    std::string fn() override { ++calls[#fn]; return #fn "-text"; }
+    std::string fn() override { ++calls[#fn]; order.push_back(#fn); return #fn "-text"; }
 #define NUMBER_PROBE(fn, value) \
-    unsigned long long fn() override { ++calls[#fn]; return value; }
+    unsigned long long fn() override { ++calls[#fn]; order.push_back(#fn); return value; }
     TEXT_PROBE(platform) TEXT_PROBE(compiler) TEXT_PROBE(os) TEXT_PROBE(model)
     TEXT_PROBE(motherboard) TEXT_PROBE(bios) TEXT_PROBE(system_load) TEXT_PROBE(cpu)
     TEXT_PROBE(cpuid) TEXT_PROBE(cpu_features) TEXT_PROBE(cpu_model) TEXT_PROBE(memory_type)
@@ -69,6 +71,7 @@ public:
 };
 
 std::map<std::string, int> CountingSystem::calls;
+std::vector<std::string> CountingSystem::order;
 int CountingSystem::created = 0;
 int CountingSystem::destroyed = 0;
 
@@ -81,6 +84,7 @@ class SystemMetricCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CountingSystem::calls.clear();
+        CountingSystem::order.clear();
         CountingSystem::created = 0;
         CountingSystem::destroyed = 0;
     }
@@ -97,6 +101,18 @@ TEST_F(SystemMetricCacheTest, FirstQueryOfAnyCodeProbesEveryMetricOnce) {
     for (int code = 0; code <= 26; ++code) cache.lookup(static_cast<SystemMetricType>(code));
     for (const auto& call : CountingSystem::calls) EXPECT_EQ(call.second, 1) << call.first;
     EXPECT_EQ(CountingSystem::created, 1);
+}
+
+TEST_F(SystemMetricCacheTest, ProbesInDescriptorTableOrder) {
+    SystemMetricCache cache(&countingFactory);
+    cache.lookup(kPlatform);
+    const std::vector<std::string> expected = {
+        "platform", "compiler", "os", "model", "motherboard", "bios", "cpu", "cpuid",
+        "cpu_logical_count", "cpu_core_count", "cpu_physical_count", "cpu_frequency",
+        "cpu_l1_inst_cache", "cpu_l1_data_cache", "cpu_l2_cache", "cpu_l3_cache", "bus_frequency",
+        "memory_size", "memory_type", "memory_free", "display", "simd", "cpu_model",
+        "cpu_features", "system_load"};
+    EXPECT_EQ(CountingSystem::order, expected);
 }
 
 TEST_F(SystemMetricCacheTest, EntriesCarryNameFormattedValueAndNumber) {
