@@ -6,8 +6,8 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 
-#include <cstdio>
 
+#include "document/md5.h"
 #include "submit/build_settings.h"
 #include "submit/string_table.h"
 #include "submit/upload_internal.h"
@@ -24,13 +24,8 @@ size_t receiveBody(char* data, size_t size, size_t count, void* body) {
                     static_cast<std::ostringstream*>(body));
 }
 
-std::string hexDigits(const unsigned char* digest, size_t length) {
-    std::string text(length * 2, '0');
-    for (size_t i = 0; i < length; ++i) std::snprintf(&text[2 * i], 3, "%02x", digest[i]);
-    return text;
-}
-
-// The form with the parts "document" and "hash", in that order. Caller frees it.
+// The form with the parts "document" and "hash", in that order. Caller frees it. Built with the
+// mime interface: the older form builder is deprecated, and both send the same request.
 curl_mime* buildForm(CURL* curl, const std::string& document) {
     curl_mime* form = curl_mime_init(curl);
     curl_mimepart* part = curl_mime_addpart(form);
@@ -79,6 +74,7 @@ Exchange post(CURL* curl, curl_mime* form, const UploadTarget& target) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, target.connectTimeoutMs);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, target.totalTimeoutMs);
+    // Time-outs must not raise SIGALRM in a program that does not expect signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     Exchange exchange;
     exchange.code = curl_easy_perform(curl);
@@ -117,7 +113,7 @@ std::string calculate_hash(const std::string& document) {
     salted += document;
     unsigned char digest[MD5_DIGEST_LENGTH];
     MD5(reinterpret_cast<const unsigned char*>(salted.data()), salted.size(), digest);
-    return hexDigits(digest, sizeof digest);
+    return md5_ascii(digest);
 }
 
 std::string claimUrlFor(const std::string& host, int resultId, int resultKey) {
