@@ -14,7 +14,7 @@ Md5State compiledChecksumKeyState() {
 }
 
 unsigned char* checksum_md5(const unsigned char* data, int length) {
-    static unsigned char digest[16];
+    thread_local unsigned char digest[16];
     keyedMd5(compiledChecksumKeyState(), data, length, digest);
     return digest;
 }

@@ -117,7 +117,7 @@ void md5_finish(Md5State* state, unsigned char digest[16]) {
 
 char* md5_ascii(const unsigned char* digest) {
     static const char kDigits[] = "0123456789abcdef";
-    static char text[33];
+    thread_local char text[33];
     for (int i = 0; i < 16; ++i) {
         text[2 * i] = kDigits[digest[i] >> 4];
         text[2 * i + 1] = kDigits[digest[i] & 0x0f];

@@ -18,12 +18,12 @@ void md5_append(Md5State* state, const unsigned char* data, int length);
 // Pads the message, processes the last block(s) and writes the digest, words low byte first.
 void md5_finish(Md5State* state, unsigned char digest[16]);
 
-// The 16 digest bytes as 32 lowercase hexadecimal digits, in a static buffer the next call
-// overwrites.
+// The 16 digest bytes as 32 lowercase hexadecimal digits, in a buffer that the calling thread's
+// next call overwrites (one buffer per thread: the result server checks uploads concurrently).
 char* md5_ascii(const unsigned char* digest);
 
-// MD5 over the build's secret 96-byte checksum key followed by data, in a static 16-byte buffer
-// the next call overwrites. Each call starts from a fresh copy of the stored key state.
+// MD5 over the build's secret 96-byte checksum key followed by data, in a 16-byte buffer that the
+// calling thread's next call overwrites. Each call starts from a fresh copy of the stored key state.
 unsigned char* checksum_md5(const unsigned char* data, int length);
 
 }  // namespace zephyrant

@@ -4,6 +4,7 @@
 #include <openssl/md5.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/checksum_key.h"
@@ -65,6 +66,25 @@ TEST(ChecksumKeyTest, EachCallStartsFromAFreshKeyState) {
     const std::string first = md5_ascii(checksum_md5(bytesOf(text), 4));
     checksum_md5(bytesOf(kTexts[3]), static_cast<int>(kTexts[3].size()));
     EXPECT_EQ(first, md5_ascii(checksum_md5(bytesOf(text), 4)));
+}
+
+// The result server checks uploads on several threads at once: one thread's call must not
+// overwrite the digest or the text another thread is still reading.
+TEST(ChecksumKeyTest, ConcurrentCallsKeepTheirOwnBuffers) {
+    auto checkRepeatedly = [](const std::string& text, int* mismatches) {
+        const std::string expected = md5_ascii(checksum_md5(bytesOf(text), 4));
+        for (int i = 0; i < 20000; ++i) {
+            const char* digest = md5_ascii(checksum_md5(bytesOf(text), 4));
+            if (expected != digest) ++*mismatches;
+        }
+    };
+    int mismatchesA = 0, mismatchesB = 0;
+    std::thread a(checkRepeatedly, std::string("1050"), &mismatchesA);
+    std::thread b(checkRepeatedly, std::string("2400"), &mismatchesB);
+    a.join();
+    b.join();
+    EXPECT_EQ(0, mismatchesA);
+    EXPECT_EQ(0, mismatchesB);
 }
 
 TEST(ChecksumKeyTest, AnotherKeyGivesMd5OfThatKeyAndText) {

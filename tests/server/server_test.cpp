@@ -270,6 +270,7 @@ TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
     const int kPerThread = 25;
     const std::string document = sampleDocument();
     std::vector<std::vector<int>> ids(kThreads);
+    std::vector<std::string> failures(kThreads);
     std::vector<std::thread> clients;
     for (int t = 0; t < kThreads; ++t) {
         clients.emplace_back([&, t] {
@@ -278,12 +279,16 @@ TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
             for (int i = 0; i < kPerThread; ++i) {
                 int id = 0, key = 0;
                 std::string message, claimUrl;
-                if (sendResultTo(target, document, &id, &key, &message, &claimUrl))
+                if (sendResultTo(target, document, &id, &key, &message, &claimUrl)) {
                     ids[t].push_back(id);
+                } else {
+                    failures[t] += message + "\n";
+                }
             }
         });
     }
     for (std::thread& thread : clients) thread.join();
+    for (const std::string& failure : failures) EXPECT_EQ("", failure);
     std::set<int> distinct;
     for (const std::vector<int>& list : ids) distinct.insert(list.begin(), list.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
