@@ -1,15 +1,43 @@
-// Processor identification on aarch64 from /proc/cpuinfo (user space cannot read MIDR itself).
+// Processor identification on aarch64 from /proc/cpuinfo; where that text names no processor (a
+// restricted /proc, user-mode emulation) from MIDR_EL1, which the kernel lets user space read
+// when it sets HWCAP_CPUID.
+#include <sys/auxv.h>
+
+#include <cstdio>
+
 #include "sysinfo/cpu_identity.h"
 #include "sysinfo/processor.h"
+
+#ifndef HWCAP_CPUID
+#define HWCAP_CPUID (1UL << 11)  // from the kernel's asm/hwcap.h, for C libraries that lack it
+#endif
 
 namespace zephyrant {
 
 namespace {
 
+// MIDR_EL1 of the processor this thread runs on, in the words of /proc/cpuinfo; "" when the
+// kernel does not emulate the read (it would end the process with SIGILL).
+std::string midrAsCpuinfo() {
+    if ((getauxval(AT_HWCAP) & HWCAP_CPUID) == 0) return "";
+    unsigned long midr = 0;
+    asm volatile("mrs %0, midr_el1" : "=r"(midr));
+    char text[160];
+    std::snprintf(text, sizeof(text),
+                  "CPU implementer\t: 0x%02lx\nCPU architecture: 8\nCPU variant\t: 0x%lx\n"
+                  "CPU part\t: 0x%03lx\nCPU revision\t: %lu\n",
+                  (midr >> 24) & 0xFF, (midr >> 20) & 0xF, (midr >> 4) & 0xFFF, midr & 0xF);
+    return text;
+}
+
 ArmIdentity readIdentity(const FileReader& files) {
     std::string cpuinfo;
     files.read("/proc/cpuinfo", &cpuinfo);
-    return parseArmCpuinfo(cpuinfo);
+    ArmIdentity identity = parseArmCpuinfo(cpuinfo);
+    if (!identity.id.empty() || &files != &systemFileReader()) return identity;
+    ArmIdentity fromRegister = parseArmCpuinfo(midrAsCpuinfo());
+    fromRegister.features = identity.features;
+    return fromRegister;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+# Cross build for 64-bit ARM Linux with Debian's cross toolchain (crossbuild-essential-arm64) and
+# the arm64 multiarch development packages (libfoo-dev:arm64), which install their libraries under
+# /usr/lib/aarch64-linux-gnu beside the host's own.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+
+set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+
+# Libraries and package configs are found by architecture: with the library architecture set,
+# CMake looks in lib/aarch64-linux-gnu and never in the host's lib/x86_64-linux-gnu. Headers are
+# shared between architectures except those under include/aarch64-linux-gnu, which the cross
+# compiler searches itself. Programs (pkg-config, bash) are the host's.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# pkg-config's cross wrapper answers from the arm64 .pc files only.
+find_program(ZEPHYRANT_CROSS_PKG_CONFIG aarch64-linux-gnu-pkg-config)
+if(ZEPHYRANT_CROSS_PKG_CONFIG)
+    set(PKG_CONFIG_EXECUTABLE ${ZEPHYRANT_CROSS_PKG_CONFIG} CACHE FILEPATH "pkg-config for aarch64")
+else()
+    set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+endif()
+
+# Programs built for the target run on this machine through user-mode emulation: the build's own
+# generators (the checksum key state), test discovery and ctest. The library root lets the
+# emulator find the arm64 loader and C library where no binfmt handler is registered.
+find_program(ZEPHYRANT_QEMU_AARCH64 qemu-aarch64)
+if(ZEPHYRANT_QEMU_AARCH64)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEPHYRANT_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu)
+endif()

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Checks a cross-built zephyrant under user-mode emulation: the unit tests, the instruction-set
+# probe, the vector instances against the scalar ones, and the document written, read back and
+# verified. Rates measured under emulation mean nothing and are never compared.
+# Usage: emulated_test.sh test|full <build folder> <emulator> <library root> <source folder>
+#   test  the unit tests, the probe and a load-mode round trip of a saved document
+#   full  also a real run of every benchmark (-b CODE) and a whole quiet run (-q -n -o)
+set -u
+mode=$1 build=$(realpath "$2") emulator=$3 library_root=$4 source=$(realpath "$5")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+passed=0 failed=0
+
+run() { "$emulator" -L "$library_root" "$@"; }
+pass() { passed=$((passed + 1)); echo "ok: $*"; }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+check() { # check <description> <command...>
+    local description=$1
+    shift
+    if "$@"; then pass "$description"; else fail "$description"; fi
+}
+
+# The unit tests in one emulated process (an emulator start per test would cost more than most
+# tests). Left out, with the reason:
+#  - ServerCrashTest starts the arm64 server as a child process: the emulator does not follow
+#    exec, and registering a binfmt handler would change the whole machine.
+#  - the full-size runs of the real workloads (8 timed runs at the catalogue's sizes): under
+#    emulation each takes minutes; the same work is the program's own -b run in "full" mode.
+heavy='*FullSize*:*Factory*Run*:LuaTest.FullRunFillsTheResult:PrimeTest.RunFillsTheResultForEachForm'
+heavy+=':BlowfishWorkloadTest.FourConcurrentWorkersCountFourTimesTheBytes'
+check "unit tests under emulation" \
+    run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-ServerCrashTest.*:$heavy"
+
+# The probe: NEON reported (SIMD 1), the platform named, and the NEON kernels picked by the
+# vector instances (also checked by the unit test InstructionSetAarch64).
+check "probe reports NEON and picks the NEON kernels" \
+    run "$build/zephyrant_tests" --gtest_brief=1 '--gtest_filter=InstructionSetAarch64.*:ProcessorAarch64.*'
+check "vector kernels agree with the scalar ones" \
+    run "$build/zephyrant_tests" --gtest_brief=1 \
+    '--gtest_filter=DotProductTest.*:StreamTest.*:-*Factory*Run*'
+
+# A saved document read back and written again identically, checksum included.
+masked() { sed -E 's/checksum="[0-9a-f]{32}"/checksum="KEYED"/' "$1"; }
+round_trip() { # round_trip <document>: reads it, writes output.xml, reads that, compares
+    rm -f output.xml
+    run "$build/zephyrant" -q -l "$1" >load1.out 2>&1 || return 1
+    mv output.xml first.xml
+    run "$build/zephyrant" -q -l first.xml >load2.out 2>&1 || return 1
+    cmp -s first.xml output.xml
+}
+check "saved document reads back and rewrites identically" round_trip "$source/tests/cli/saved.xml"
+check "saved document keeps its content" cmp -s <(masked first.xml) <(masked "$source/tests/cli/saved.xml")
+
+if [ "$mode" = full ]; then
+    # Every catalogue code on its own: exit status 0 and a result line per instance.
+    codes=$(sed -nE 's/^ *k[A-Za-z]+ = ([1-4][0-9]{2}),$/\1/p' "$source/framework/types.h")
+    [ "$(echo $codes | wc -w)" = 21 ] || fail "21 catalogue codes in framework/types.h"
+    for code in $codes; do
+        check "-b $code" run "$build/zephyrant" -n -b "$code" >"b$code.out" 2>&1
+    done
+
+    # A whole quiet run with its document.
+    check "-q -n -o: exit status" run "$build/zephyrant" -q -n -o whole.xml
+    check "document: platform is 64-bit ARM Linux" \
+        grep -q '<metric id="1" name="Platform" value="Linux ARM (64-bit)"' whole.xml
+    check "document: SIMD metric is 1" grep -q '<metric id="18" name="SIMD" value="1"' whole.xml
+    check "document: 21 benchmarks, 39 results" \
+        test "$(grep -c '<benchmark ' whole.xml)-$(grep -c '<result ' whole.xml)" = 21-39
+    check "document: vector results of the dot product and the stream kernels" \
+        test "$(grep -c 'simd="1"' whole.xml)" = 6
+    check "document: well-formed" xmllint --noout whole.xml
+    check "document reads back and rewrites identically" round_trip whole.xml
+fi
+
+echo "arm64: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
