@@ -1,7 +1,8 @@
 # Chooses the platform and instruction-set source files, and the flags each kind of source needs.
 #
 # Naming convention: a source ending in _linux/_solaris builds only on that operating system,
-# one ending in _x86/_aarch64 only on that architecture. Vector kernels end in the instruction set
+# one ending in _x86/_aarch64 only on that architecture; a test's name is read without its
+# "_test" (processor_aarch64_test.cpp builds only for aarch64). Vector kernels end in the instruction set
 # they use (_sse2, _avx2, _avx512, _neon) and are built with exactly that set enabled; the
 # program picks among them at run time.
 
@@ -29,6 +30,7 @@ function(zephyrant_filter_platform_sources list_var)
     set(kept)
     foreach(src ${${list_var}})
         get_filename_component(stem ${src} NAME_WE)
+        string(REGEX REPLACE "_test$" "" stem "${stem}")
         set(keep TRUE)
         foreach(os ${ZEPHYRANT_ALL_OS})
             if(stem MATCHES "_${os}$" AND NOT os STREQUAL ZEPHYRANT_OS)
