@@ -23,9 +23,12 @@ else()
 endif()
 
 # Programs built for the target run on this machine through user-mode emulation: the build's own
-# generators (the checksum key state), test discovery and ctest. The library root lets the
-# emulator find the arm64 loader and C library where no binfmt handler is registered.
+# generators (the checksum key state), test discovery and ctest. The emulator loads them with the
+# arm64 multiarch runtime under / (libc6:arm64 and the libraries' arm64 packages), not with the
+# cross toolchain's copy under /usr/aarch64-linux-gnu: the two C libraries are separate packages
+# whose versions drift apart, and the loader of one with the C library of the other corrupts the
+# loader's shared state (the first thread created hangs).
 find_program(ZEPHYRANT_QEMU_AARCH64 qemu-aarch64)
 if(ZEPHYRANT_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEPHYRANT_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ZEPHYRANT_QEMU_AARCH64};-L;/)
 endif()
