@@ -2,9 +2,10 @@
 # Checks a cross-built zephyrant under user-mode emulation: the unit tests, the instruction-set
 # probe, the vector instances against the scalar ones, and the document written, read back and
 # verified. Rates measured under emulation mean nothing and are never compared.
-# Usage: emulated_test.sh test|full <build folder> <emulator> <library root> <source folder>
-#   test  the unit tests, the probe and a load-mode round trip of a saved document
-#   full  also a real run of every benchmark (-b CODE) and a whole quiet run (-q -n -o)
+# Usage: emulated_test.sh quick|test <build folder> <emulator> <library root> <source folder>
+#   quick  the unit tests, the probe, a saved document read back, and a whole quiet run
+#          (-q -n -o: every benchmark once) whose document is checked, read back and verified
+#   test   also a real run of every benchmark on its own (-b CODE for each catalogue code)
 set -u
 mode=$1 build=$(realpath "$2") emulator=$3 library_root=$4 source=$(realpath "$5")
 work=$(mktemp -d)
@@ -26,8 +27,8 @@ check() { # check <description> <command...>
 #  - ServerCrashTest starts the arm64 server as a child process, and the death tests start the
 #    test program again: the emulator does not follow exec of an arm64 program, and registering
 #    a binfmt handler would change the whole machine.
-#  - the full-size runs of the real workloads (8 timed runs at the catalogue's sizes): under
-#    emulation each takes minutes; the same work is the program's own -b run in "full" mode.
+#  - the full-size runs of the real workloads (8 timed runs at the catalogue's sizes): the whole
+#    quiet run below does the same work through the program itself.
 heavy='*FullSize*:*Factory*Run*:LuaTest.FullRunFillsTheResult:PrimeTest.RunFillsTheResultForEachForm'
 heavy+=':BlowfishWorkloadTest.FourConcurrentWorkersCountFourTimesTheBytes'
 check "unit tests under emulation" \
@@ -53,25 +54,30 @@ round_trip() { # round_trip <document>: reads it, writes output.xml, reads that,
 check "saved document reads back and rewrites identically" round_trip "$source/tests/cli/saved.xml"
 check "saved document keeps its content" cmp -s <(masked first.xml) <(masked "$source/tests/cli/saved.xml")
 
-if [ "$mode" = full ]; then
-    # Every catalogue code on its own: exit status 0 and a result line per instance.
+# A whole quiet run with its document: every benchmark once, each worker's results checked by
+# the program itself (a wrong result ends it with a non-zero status).
+check "-q -n -o: exit status" run "$build/zephyrant" -q -n -o whole.xml
+check "document: platform is 64-bit ARM Linux" \
+    grep -q '<metric id="1" name="Platform" value="Linux ARM (64-bit)"' whole.xml
+check "document: SIMD metric is 1" grep -q '<metric id="18" name="SIMD" value="1"' whole.xml
+check "document: 21 benchmarks, 39 results" \
+    test "$(grep -c '<benchmark ' whole.xml)-$(grep -c '<result ' whole.xml)" = 21-39
+check "document: vector results of the dot product and the stream kernels" \
+    test "$(grep -c 'simd="1"' whole.xml)" = 6
+check "document: well-formed" xmllint --noout whole.xml
+check "document reads back and rewrites identically" round_trip whole.xml
+# ZEPHYRANT_KEEP_DOCUMENT names a file to keep the document in, for a person to read.
+if [ -n "${ZEPHYRANT_KEEP_DOCUMENT:-}" ]; then cp whole.xml "$ZEPHYRANT_KEEP_DOCUMENT"; fi
+
+if [ "$mode" = test ]; then
+    # Every catalogue code on its own: exit status 0 and its benchmark's lines in the report.
     codes=$(sed -nE 's/^ *k[A-Za-z]+ = ([1-4][0-9]{2}),$/\1/p' "$source/framework/types.h")
     [ "$(echo $codes | wc -w)" = 21 ] || fail "21 catalogue codes in framework/types.h"
-    for code in $codes; do
-        check "-b $code" run "$build/zephyrant" -n -b "$code" >"b$code.out" 2>&1
-    done
-
-    # A whole quiet run with its document.
-    check "-q -n -o: exit status" run "$build/zephyrant" -q -n -o whole.xml
-    check "document: platform is 64-bit ARM Linux" \
-        grep -q '<metric id="1" name="Platform" value="Linux ARM (64-bit)"' whole.xml
-    check "document: SIMD metric is 1" grep -q '<metric id="18" name="SIMD" value="1"' whole.xml
-    check "document: 21 benchmarks, 39 results" \
-        test "$(grep -c '<benchmark ' whole.xml)-$(grep -c '<result ' whole.xml)" = 21-39
-    check "document: vector results of the dot product and the stream kernels" \
-        test "$(grep -c 'simd="1"' whole.xml)" = 6
-    check "document: well-formed" xmllint --noout whole.xml
-    check "document reads back and rewrites identically" round_trip whole.xml
+    single() { # single <code>: the run, its status and its result lines
+        run "$build/zephyrant" -n -b "$1" >"b$1.out" 2>&1 &&
+            grep -q 'single-threaded\|multi-threaded' "b$1.out"
+    }
+    for code in $codes; do check "-b $code" single "$code"; done
 fi
 
 echo "arm64: $passed passed, $failed failed"
