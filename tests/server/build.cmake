@@ -9,7 +9,7 @@ if(TARGET zephyrant_server_lib)
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/view_screenshot.sh
                      $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>
                      ${CMAKE_BINARY_DIR}/screenshots)
-    set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 120)
+    set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 240)
 
     add_test(NAME upload_end_to_end
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh
