@@ -130,10 +130,7 @@ bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Respon
         page(res, 404, messagePage("Result not found", "There is no result with this number."));
         return false;
     }
-    if (!summarizeDocument(stored->document, summary, nullptr)) {
-        page(res, 500, messagePage("Result unreadable", "The stored document cannot be read."));
-        return false;
-    }
+    *summary = stored->summary;
     return true;
 }
 
@@ -145,12 +142,12 @@ void ResultServer::Impl::view(const httplib::Request& req, httplib::Response& re
 
 void ResultServer::Impl::document(const httplib::Request& req, httplib::Response& res) {
     int id = 0;
-    StoredResult stored;
-    if (!parseNumber(req.get_param_value("id"), &id) || !store->findResult(id, &stored))
+    std::string xml;
+    if (!parseNumber(req.get_param_value("id"), &id) || !store->findDocument(id, &xml))
         return page(res, 404, messagePage("Result not found", "There is no result with this number."));
     res.set_header("Content-Disposition",
                    "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
-    res.set_content(stored.document, "application/xml");
+    res.set_content(xml, "application/xml");
 }
 
 bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res,
@@ -218,11 +215,19 @@ void ResultServer::Impl::profile(const httplib::Request& req, httplib::Response&
     std::string hash;
     if (!store->findProfileHash(name, &hash))
         return page(res, 404, messagePage("Profile not found", "There is no profile of this name."));
-    page(res, 200, profilePage(name, store->profileResults(name)));
+    ResultFilter filter;
+    filter.profile = name;
+    ResultPage results;
+    if (!store->search(filter, 0, 1000, &results, nullptr))
+        return page(res, 500, messagePage("Not available", "The results cannot be read."));
+    page(res, 200, profilePage(name, results.results));
 }
 
 void ResultServer::Impl::recent(const httplib::Request&, httplib::Response& res) {
-    page(res, 200, recentPage(store->recentResults(config.recentCount)));
+    ResultPage results;
+    if (!store->search(ResultFilter(), 0, config.recentCount, &results, nullptr))
+        return page(res, 500, messagePage("Not available", "The results cannot be read."));
+    page(res, 200, recentPage(results.results));
 }
 
 ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl) {
