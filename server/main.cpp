@@ -79,11 +79,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
-    ResultStore store;
-    if (!initSecrets()) error = "libsodium cannot be initialised";
-    else store.open(options.database, &error);
+    std::unique_ptr<ResultStore> store;
     initDocumentReader();
-    ResultServer server(&store);
+    if (!initSecrets()) error = "libsodium cannot be initialised";
+    else store = openResultStore(options.database, &error);
+    ResultServer server(store.get());
     int port = 0;
     if (error.empty()) server.bind(options.host, options.port, &port, &error);
     if (!error.empty()) {

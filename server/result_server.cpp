@@ -147,10 +147,7 @@ bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Respon
         page(res, 404, messagePage("Result not found", "There is no result with this number."));
         return false;
     }
-    if (!summarizeDocument(stored->document, summary, nullptr)) {
-        page(res, 500, messagePage("Result unreadable", "The stored document cannot be read."));
-        return false;
-    }
+    *summary = stored->summary;
     return true;
 }
 
@@ -163,12 +160,12 @@ void ResultServer::Impl::view(const httplib::Request& req, httplib::Response& re
 
 void ResultServer::Impl::document(const httplib::Request& req, httplib::Response& res) {
     int id = 0;
-    StoredResult stored;
-    if (!parseNumber(req.get_param_value("id"), &id) || !store->findResult(id, &stored))
+    std::string xml;
+    if (!parseNumber(req.get_param_value("id"), &id) || !store->findDocument(id, &xml))
         return page(res, 404, messagePage("Result not found", "There is no result with this number."));
     res.set_header("Content-Disposition",
                    "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
-    res.set_content(stored.document, "application/xml");
+    res.set_content(xml, "application/xml");
 }
 
 bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res,

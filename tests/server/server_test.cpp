@@ -78,7 +78,7 @@ TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
         EXPECT_NE(reply.second.find(c.reason), std::string::npos) << c.name << ": " << reply.second;
         EXPECT_LT(reply.second.size(), 80u) << c.name;
     }
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
 }
 
 TEST(ResultServerTest, RejectsMalformedRequests) {
@@ -105,7 +105,7 @@ TEST(ResultServerTest, RejectsMalformedRequests) {
     auto big = client.Post(kSubmit, std::string((1 << 20) + 1, 'a'), "multipart/form-data; boundary=abc");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
     auto page = client.Get("/");  // still serving
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
@@ -199,7 +199,7 @@ protected:
     }
     std::string profileOf(int resultId) {
         StoredResult stored;
-        return server.store.findResult(resultId, &stored) ? stored.profile : "?";
+        return server.store->findResult(resultId, &stored) ? stored.profile : "?";
     }
 
     LoopbackServer server;
@@ -221,7 +221,7 @@ TEST_F(ClaimTest, KeyIsRequired) {
     EXPECT_EQ(claim(id + 100, key, "mallory", "pw"), 404);
     EXPECT_EQ(profileOf(id), "");
     std::string hash;
-    EXPECT_FALSE(server.store.findProfileHash("mallory", &hash));
+    EXPECT_FALSE(server.store->findProfileHash("mallory", &hash));
 }
 
 TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
@@ -229,7 +229,7 @@ TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
     EXPECT_EQ(claim(id, key, name, "secret"), 200);
     EXPECT_EQ(profileOf(id), name);
     std::string hash;
-    ASSERT_TRUE(server.store.findProfileHash(name, &hash));
+    ASSERT_TRUE(server.store->findProfileHash(name, &hash));
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(hash.find("secret"), std::string::npos);
     EXPECT_EQ(claim(id, key, "someone else", "pw"), 409);  // claimed once
@@ -249,7 +249,7 @@ TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
     EXPECT_NE(page->body.find("view?id=" + std::to_string(id2) + "\""), std::string::npos);
     EXPECT_NE(page->body.find("&lt;i&gt;&quot;"), std::string::npos);
     EXPECT_EQ(page->body.find("<i>"), std::string::npos);
-    EXPECT_EQ(server.store.resultCount(), 2);
+    EXPECT_EQ(server.store->resultCount(), 2);
     auto unknown = client.Get("/zephyrant2/profile?name=nobody");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
@@ -292,7 +292,7 @@ TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
     std::set<int> distinct;
     for (const std::vector<int>& list : ids) distinct.insert(list.begin(), list.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
-    EXPECT_EQ(server.store.resultCount(), kThreads * kPerThread);
+    EXPECT_EQ(server.store->resultCount(), kThreads * kPerThread);
 }
 
 }  // namespace

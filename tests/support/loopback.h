@@ -42,8 +42,9 @@ public:
     explicit LoopbackServer(const ServerConfig& config = fastServerConfig()) {
         initSecrets();
         initDocumentReader();
-        ready = store.open(dir.path + "/results.db", &error);
-        server.reset(new ResultServer(&store, config));
+        store = openResultStore(dir.path + "/results.db", &error);
+        ready = store != nullptr;
+        server.reset(new ResultServer(store.get(), config));
         ready = ready && server->bind("127.0.0.1", 0, &port, &error);
         if (ready) server->runInBackground();
     }
@@ -51,7 +52,7 @@ public:
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
     TempDir dir;
-    ResultStore store;
+    std::unique_ptr<ResultStore> store;
     std::unique_ptr<ResultServer> server;
     int port = 0;
     bool ready = false;
