@@ -98,6 +98,15 @@ std::string compareCell(int score, int base, const std::string& detail) {
 
 std::string missingCell() { return "<td class=\"num\"><small>not run</small></td>"; }
 
+// Opens a comparison table with fixed column widths, so that all of a page's tables line up.
+std::string openCompareTable(size_t columns, const char* kind) {
+    std::string html = "<div class=\"wide\"><table class=\"compare " + std::string(kind) +
+                       "\" style=\"width:" + std::to_string(11 + 10 * columns) +
+                       "em\"><colgroup><col style=\"width:11em\">";
+    for (size_t i = 0; i < columns; ++i) html += "<col style=\"width:10em\">";
+    return html + "</colgroup>\n";
+}
+
 std::string headerRow(const std::vector<StoredResult>& results, const std::string& first) {
     std::string html = "<tr><th>" + escapeHtml(first) + "</th>";
     for (const StoredResult& result : results)
@@ -106,7 +115,7 @@ std::string headerRow(const std::vector<StoredResult>& results, const std::strin
 }
 
 std::string overviewTable(const std::vector<StoredResult>& results) {
-    std::string html = "<div class=\"wide\"><table class=\"compare\">\n" + headerRow(results, "");
+    std::string html = openCompareTable(results.size(), "overview") + headerRow(results, "");
     html += "<tr><th>Zephyrant Score</th>";
     for (const StoredResult& r : results)
         html += compareCell(r.summary.score, results[0].summary.score, std::string());
@@ -121,7 +130,7 @@ std::string overviewTable(const std::vector<StoredResult>& results) {
 }
 
 std::string metricTable(const std::vector<StoredResult>& results) {
-    std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"compare system\">\n" +
+    std::string html = "<h2>System Information</h2>\n" + openCompareTable(results.size(), "system") +
                        headerRow(results, "");
     for (const ComparedMetric& metric : alignMetrics(results)) {
         html += "<tr><th>" + escapeHtml(metric.name) + "</th>";
@@ -135,7 +144,7 @@ int sectionScore(const SectionSummary* section) { return section ? section->scor
 
 std::string sectionsTable(const std::vector<ComparedSection>& sections,
                           const std::vector<StoredResult>& results) {
-    std::string html = "<h2>Sections</h2>\n<div class=\"wide\"><table class=\"compare sections\">\n" +
+    std::string html = "<h2>Sections</h2>\n" + openCompareTable(results.size(), "sections") +
                        headerRow(results, "Section");
     for (const ComparedSection& section : sections) {
         html += "<tr><th>" + escapeHtml(section.name) + "</th>";
@@ -153,9 +162,9 @@ std::string runLabel(const ComparedRun& run) {
 }
 
 std::string runsTable(const ComparedSection& section, const std::vector<StoredResult>& results) {
-    std::string html = "<h2>" + escapeHtml(section.name) +
-                       "</h2>\n<div class=\"wide\"><table class=\"compare benchmarks\">\n" +
-                       headerRow(results, "Benchmark");
+    if (section.runs.empty()) return std::string();
+    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n" +
+                       openCompareTable(results.size(), "benchmarks") + headerRow(results, "Benchmark");
     for (const ComparedRun& run : section.runs) {
         html += "<tr><th>" + runLabel(run) + "</th>";
         const int base = run.cells[0] ? run.cells[0]->score : -1;
@@ -184,6 +193,7 @@ std::string comparePath(const std::vector<int>& ids) {
 
 std::string pageLinks(long long page, long long pages,
                       const std::function<std::string(long long)>& href) {
+    if (pages <= 1 && page <= 1) return std::string();
     std::string html = "<nav class=\"pages\" aria-label=\"pages\">";
     if (page > 1) html += "<a href=\"" + escapeHtml(href(page - 1)) + "\" rel=\"prev\">\xC2\xAB Newer</a>";
     long long last = 0;

@@ -20,6 +20,9 @@ const char kStyle[] =
     "td small{color:#555}"
     "nav.pages a,nav.pages strong{margin-right:0.6em}"
     "form.search label{display:inline-block;margin:0 1em 0.5em 0}"
+    "input[type=number]{width:6em}"
+    "table.compare{table-layout:fixed}"
+    "table.compare td,table.compare th{overflow-wrap:anywhere}"
     "@media (max-width:600px){body{margin:0.5em}th,td{padding:0.2em 0.4em}}";
 
 const int kBarHeight = 14;

@@ -46,6 +46,7 @@ std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& re
 }
 
 std::string sectionTable(const SectionSummary& section) {
+    if (section.benchmarks.empty()) return std::string();
     std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<table class=\"benchmarks\">\n"
                        "<tr><th>Benchmark</th><th>Threads</th><th>Form</th><th>Rate</th>"
                        "<th>Score</th><th></th></tr>\n";
@@ -66,7 +67,7 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
               << escapeHtml(stored.profile) << "</a>.";
     html << " <a href=\"/zephyrant2/document?id=" << stored.id
          << "\" download>Download the result document (XML)</a></p>\n";
-    html << extra << scoreTable(summary) << scaleNote() << systemTable(summary);
+    html << scoreTable(summary) << scaleNote() << extra << systemTable(summary);
     for (const SectionSummary& section : summary.sections) html << sectionTable(section);
     return html.str();
 }

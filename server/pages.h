@@ -9,7 +9,7 @@
 
 namespace zephyrant {
 
-// `extra` (HTML) goes between the result's heading and its scores.
+// `extra` (HTML) goes between the result's scores and its system information.
 std::string viewPage(const StoredResult& stored, const DocumentSummary& summary,
                      const std::string& extra);
 // The result and the form that adds it to a profile; `notice` (plain text) is shown above it.

@@ -1,8 +1,7 @@
 // Tests of the result browser's pages and API on an in-memory store: escaping, paging links,
 // comparison ratios and shared bar scale, standing, refusals, and JSON read back by Python.
 #include <gtest/gtest.h>
-
-#include <stdlib.h>
+#include <httplib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,9 @@
 #include "server/html.h"
 #include "server/json.h"
 #include "tests/server/fake_result_store.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sample_document.h"
+#include "submit/upload.h"
 
 namespace zephyrant {
 namespace {
@@ -69,9 +71,8 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // Runs a Python program on `json` (standard input) and returns what it prints; "skip" when
 // there is no python3 to check with.
 std::string python(const std::string& json, const std::string& program) {
-    char name[] = "/tmp/zephyrant-json-XXXXXX";
-    const std::string dir = mkdtemp(name) ? name : "/tmp";
-    const std::string input = dir + "/in.json", script = dir + "/check.py";
+    testing::TempDir dir;
+    const std::string input = dir.path + "/in.json", script = dir.path + "/check.py";
     std::ofstream(input, std::ios::binary) << json;
     std::ofstream(script) << "import json, sys\ndata = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                           << program << "\n";
@@ -81,9 +82,6 @@ std::string python(const std::string& json, const std::string& program) {
     char buffer[4096];
     for (size_t got; pipe && (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
     if (pipe) pclose(pipe);
-    std::remove(input.c_str());
-    std::remove(script.c_str());
-    std::remove(dir.c_str());
     return out;
 }
 
@@ -318,6 +316,51 @@ TEST(BrowseTest, CsvQuotesAndDefusesFormulas) {
     EXPECT_EQ(r.body, "id,created,score,version,processor,platform,os,profile\r\n"
                       "1,1700000000,1000,Zephyrant 2.1.13,\"'=HYPERLINK(\"\"x\"\"), \"\"CPU\"\"\nline\","
                       "Linux x86-64,Linux 6.1,'-ann\r\n");
+}
+
+// The routes reach the browser's answers through the real server and store.
+TEST(BrowseTest, ServerRoutesPagesAndApi) {
+    testing::LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string document = testing::sampleDocument();
+    for (int i = 0; i < 2; ++i) {
+        auto res = client.Post("/zephyrant2/submit_zephyrant2",
+                               httplib::MultipartFormDataItems{{"document", document, "", ""},
+                                                               {"hash", calculate_hash(document), "", ""}});
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/", 200, "text/html", "name=\"viewport\""},
+        {"/search?page=1", 200, "text/html", "2 results"},
+        {"/zephyrant2/view?id=1", 200, "text/html", "name=\"viewport\""},
+        {"/compare?ids=1,2", 200, "text/html", "Comparison of 2 results"},
+        {"/compare?ids=1", 400, "text/html", "give 2 to 8"},
+        {"/api/results/2", 200, "application/json", "\"id\":2,"},
+        {"/api/results/abc", 400, "application/json", "whole number"},
+        {"/api/results/7", 404, "application/json", "no result 7"},
+        {"/api/search?per_page=1", 200, "application/json", "\"total\":2,"},
+        {"/api/compare?ids=2,1", 200, "application/json", "\"ids\":[2,1]"},
+        {"/api/search.csv", 200, "text/csv", "id,created,score"},
+        {"/api/search.csv?page=x", 400, "text/plain", "page must be"},
+    };
+    for (const Case& c : cases) {
+        auto res = client.Get(c.path);
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u) << c.path;
+        EXPECT_TRUE(has(res->body, c.text)) << c.path << ": " << res->body.substr(0, 300);
+    }
+    auto csv = client.Get("/api/search.csv");
+    ASSERT_TRUE(csv);
+    EXPECT_EQ(csv->get_header_value("Content-Disposition"), "attachment; filename=\"zephyrant-results.csv\"");
 }
 
 }  // namespace

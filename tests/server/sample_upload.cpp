@@ -33,6 +33,7 @@ std::string document(int argc, char** argv) {
     xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
     xml = scaleNumbers(xml, "<section name=\"Memory\" id=\"3\" percent=\"9\">\n<score>", "<", factor * factor);
     xml = scaleNumbers(xml, " score=\"", "\"", factor);
+    xml = scaleNumbers(xml, "comment=\"", " MB/sec", factor);
     return zephyrant::testing::signDocument(xml);
 }
 
