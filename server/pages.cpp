@@ -20,21 +20,21 @@ std::string elapsedText(double seconds) {
 }
 
 std::string systemTable(const DocumentSummary& summary) {
-    std::string html = "<h2>System Information</h2>\n<table class=\"system\">\n";
+    std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"system\">\n";
     for (const MetricSummary& metric : summary.metrics)
         html += "<tr><th>" + escapeHtml(metric.name) + "</th>" + cell(metric.value) + "</tr>\n";
-    return html + "</table>\n";
+    return html + "</table></div>\n";
 }
 
 std::string scoreTable(const DocumentSummary& summary) {
-    std::string html = "<h2>Scores</h2>\n<table class=\"scores\">\n"
+    std::string html = "<h2>Scores</h2>\n<div class=\"wide\"><table class=\"scores\">\n"
                        "<tr><th>Section</th><th>Score</th><th></th></tr>\n";
     for (const SectionSummary& section : summary.sections)
         html += "<tr>" + cell(section.name) + numberCell(section.score) + "<td>" +
                 scoreBar(section.score) + "</td></tr>\n";
     html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "<td>" +
             scoreBar(summary.score) + "</td></tr>\n";
-    return html + "</table>\n";
+    return html + "</table></div>\n";
 }
 
 std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result) {
@@ -47,13 +47,13 @@ std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& re
 
 std::string sectionTable(const SectionSummary& section) {
     if (section.benchmarks.empty()) return std::string();
-    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<table class=\"benchmarks\">\n"
+    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<div class=\"wide\"><table class=\"benchmarks\">\n"
                        "<tr><th>Benchmark</th><th>Threads</th><th>Form</th><th>Rate</th>"
                        "<th>Score</th><th></th></tr>\n";
     for (const BenchmarkSummary& benchmark : section.benchmarks)
         for (const ResultSummary& result : benchmark.results)
             html += resultRow(benchmark, result);
-    return html + "</table>\n";
+    return html + "</table></div>\n";
 }
 
 std::string resultBody(const StoredResult& stored, const DocumentSummary& summary,
