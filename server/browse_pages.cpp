@@ -34,7 +34,7 @@ std::string ratioText(int score, int base) {
 
 std::string textField(const char* name, const char* label, const std::string& value) {
     return std::string("<label>") + label + " <input name=\"" + name + "\" value=\"" +
-           escapeHtml(value) + "\" maxlength=\"100\" size=\"18\"></label>\n";
+           escapeHtml(value) + "\" maxlength=\"" + std::to_string(kMaxFilterText) + "\" size=\"18\"></label>\n";
 }
 
 std::string scoreField(const char* name, const char* label, int value) {
@@ -287,7 +287,9 @@ std::string standingSection(const StoredResult& result, const ProcessorStanding*
         html += "<p>Rank " + std::to_string(standing->rank) + " of " +
                 std::to_string(standing->count) + " with processor " + escapeHtml(processor) +
                 " (top " + std::to_string(top) + "%). " +
-                link("/?processor=" + encodeQueryValue(processor), "List them") + ".</p>\n" +
+                (processor.size() <= kMaxFilterText  // longer text is no filter a search takes
+                     ? link("/?processor=" + encodeQueryValue(processor), "List them") + "."
+                     : std::string()) + "</p>\n" +
                 distributionChart(*standing) +
                 "<p><small>Scores of these results; this one is the orange bar.</small></p>\n";
     }

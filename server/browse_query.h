@@ -17,7 +17,7 @@ const int kDefaultPageSize = 50;
 const int kMaxPageSize = 200;
 const int kMaxCsvRows = 1000;
 const long long kMaxPageNumber = 1000000;
-const size_t kMaxFilterText = 100;
+const size_t kMaxFilterText = 200;  // room for any processor name a document carries
 const int kMinCompared = 2;
 const int kMaxCompared = 8;
 

@@ -173,7 +173,7 @@ TEST(BrowseTest, BadParametersAreRefusedWithAReason) {
         {params({{"min_score", "-5"}}), "min_score must be"},
         {params({{"max_score", "99999999999"}}), "max_score must be"},
         {params({{"min_score", "10"}, {"max_score", "5"}}), "greater than max_score"},
-        {params({{"processor", std::string(101, 'p')}}), "longer than 100"},
+        {params({{"processor", std::string(201, 'p')}}), "longer than 200"},
         {params({{"os", "a\nb"}}), "control character"},
     };
     for (const Case& c : searches) {
