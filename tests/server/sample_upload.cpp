@@ -1,6 +1,7 @@
-// zephyrant_sample_upload HOST[:PORT] [SCORE PROCESSOR]: uploads one sample result document and
-// prints "ID KEY". With SCORE, every score in the document is scaled by SCORE / 1234, so the
-// browser's pages have results that differ. Used by the browser and end-to-end scripts.
+// zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]: uploads one sample
+// result document (made larger by the padding) and prints "ID KEY". With SCORE, every score and
+// rate in the document is scaled by SCORE / 1234, so the browser's pages have results that
+// differ. Used by the browser and end-to-end scripts.
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -25,9 +26,10 @@ std::string scaleNumbers(std::string xml, const std::string& before, const std::
 
 std::string document(int argc, char** argv) {
     zephyrant::testing::SampleOptions options;
-    if (argc < 4) return zephyrant::testing::sampleDocument(options);
-    options.score = std::atoi(argv[2]);
-    options.processor = argv[3];
+    if (argc >= 3) options.padding.assign(std::strtoul(argv[2], nullptr, 10), 'p');
+    if (argc < 5) return zephyrant::testing::sampleDocument(options);
+    options.score = std::atoi(argv[3]);
+    options.processor = argv[4];
     const double factor = options.score / 1234.0;
     std::string xml = zephyrant::testing::unsignedDocument(options);
     xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
@@ -40,8 +42,8 @@ std::string document(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 4) {
-        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [SCORE PROCESSOR]\n";
+    if (argc != 2 && argc != 3 && argc != 5) {
+        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]\n";
         return 2;
     }
     zephyrant::UploadTarget target;

@@ -18,8 +18,8 @@ mkdir -p "$out_dir"
 
 start_server "$server_bin" 127.0.0.1:0 "$work/results.db" "$work/server.log"
 read -r id key < <("$upload_bin" "$SERVER_HOST")
-read -r id2 _ < <("$upload_bin" "$SERVER_HOST" 2100 "Test Processor 3000")
-read -r id3 _ < <("$upload_bin" "$SERVER_HOST" 640 "<b>Other</b> CPU & Co")
+read -r id2 _ < <("$upload_bin" "$SERVER_HOST" 0 2100 "Test Processor 3000")
+read -r id3 _ < <("$upload_bin" "$SERVER_HOST" 0 640 "<b>Other</b> CPU & Co")
 base="http://$SERVER_HOST"
 
 chrome() {
