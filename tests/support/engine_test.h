@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/store_location.h"
@@ -18,6 +19,8 @@ protected:
             GTEST_SKIP() << kNoPostgresql;
     }
 };
+
+inline void PrintTo(StoreEngine engine, std::ostream* out) { *out << engineName(engine); }
 
 inline std::string engineTestName(const ::testing::TestParamInfo<StoreEngine>& info) {
     return engineName(info.param);
