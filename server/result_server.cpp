@@ -115,6 +115,9 @@ void ResultServer::Impl::routes() {
         sendReply(res, apiResultReply(*store, req.matches[1]));
     });
     http.set_payload_max_length(config.maxBodyBytes);
+    // Replies go out in more than one write; without this, each kept-alive request waits for
+    // the client's delayed acknowledgement (tens of milliseconds).
+    http.set_tcp_nodelay(true);
     http.set_error_handler([](Req, Res res) {
         if (res.body.empty()) res.set_content(std::string(defaultReason(res.status)) + "\n", kText);
     });

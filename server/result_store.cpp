@@ -1,14 +1,30 @@
 // Chooses the result store's engine from the database location.
 #include "server/result_store.h"
 
-#include "server/sqlite_result_store.h"
+#include "server/postgresql_session.h"
+#include "server/sql_result_store.h"
+#include "server/sqlite_session.h"
 
 namespace zephyrant {
+namespace {
+
+// Pages are read on this many connections at once; writes take one of them.
+const int kConnections = 4;
+
+bool isPostgresqlUri(const std::string& location) {
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
+}  // namespace
 
 std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error) {
-    std::unique_ptr<SqliteResultStore> store(new SqliteResultStore);
-    if (!store->open(location, error)) return nullptr;
-    return std::unique_ptr<ResultStore>(std::move(store));
+    if (isPostgresqlUri(location))
+        return openSqlResultStore(postgresqlDialect(), [&location](std::string* reason) {
+            return openPostgresqlSession(location, reason);
+        }, kConnections, error);
+    return openSqlResultStore(sqliteDialect(), [&location](std::string* reason) {
+        return openSqliteSession(location, reason);
+    }, kConnections, error);
 }
 
 }  // namespace zephyrant

@@ -19,3 +19,13 @@ if(TARGET zephyrant_server_lib)
     set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900
                          RESOURCE_LOCK result_host)
 endif()
+
+# The store's and the server's cases on the PostgreSQL engine, beside a throw-away server
+# (skipped, saying so, where PostgreSQL's programs are missing).
+if(TARGET zephyrant_server_lib)
+    add_test(NAME postgresql_engine
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/with_postgresql.sh
+                     $<TARGET_FILE:zephyrant_tests> --gtest_filter=*/PostgreSQL --gtest_brief=1)
+    set_tests_properties(postgresql_engine PROPERTIES LABELS postgresql SKIP_RETURN_CODE 77
+                         TIMEOUT 600)
+endif()
