@@ -28,11 +28,15 @@ chrome() {
         --hide-scrollbars --user-data-dir="$(mktemp -d "$work/profile.XXXXXX")" "$@" \
         2>>"$work/chromium.log"
 }
-# shot NAME URL WIDTHxHEIGHT: the page's DOM in $work/NAME.html, its picture in OUTPUT_DIR.
-shot() {
-    chrome --dump-dom "$2" >"$work/$1.html"
+# picture NAME URL WIDTH,HEIGHT: the page's picture in OUTPUT_DIR/NAME.png.
+picture() {
     chrome --screenshot="$out_dir/$1.png" --window-size="$3" "$2" >/dev/null
     [ -s "$out_dir/$1.png" ] || { echo "$1: no screenshot"; exit 1; }
+}
+# shot NAME URL WIDTH,HEIGHT: the picture, and the page's DOM in $work/NAME.html.
+shot() {
+    chrome --dump-dom "$2" >"$work/$1.html"
+    picture "$@"
 }
 expect() {  # expect NAME TEXT WHY
     grep -qF -- "$2" "$work/$1.html" || { echo "$1: $3 missing"; exit 1; }
@@ -50,8 +54,8 @@ expect compare 'Comparison of 3 results' "heading"
 expect compare "Result $id3</a>" "third result's column"
 expect compare '×1.70' "ratio of the second result's score to the first"
 expect compare '&lt;b&gt;Other&lt;/b&gt; CPU &amp; Co' "escaped processor name"
-shot compare-phone "$base/compare?ids=$id,$id2,$id3" 400,900
-expect compare-phone 'name="viewport"' "viewport tag"
+expect compare 'name="viewport"' "viewport tag"
+picture compare-phone "$base/compare?ids=$id,$id2,$id3" 400,900
 
 shot search "$base/?processor=test+processor&min_score=100" 1200,900
 expect search '2 results, newest first; page 1 of 1.' "count of matches"
