@@ -16,7 +16,6 @@ const char kStyle[] =
     "td.num{text-align:right;font-variant-numeric:tabular-nums}"
     "h1 a,h1 a:visited{color:inherit;text-decoration:none}"
     ".wide{overflow-x:auto}"
-    "td.ratio{color:#555;font-size:0.9em}"
     "td small{color:#555}"
     "nav.pages a,nav.pages strong{margin-right:0.6em}"
     "form.search label{display:inline-block;margin:0 1em 0.5em 0}"
