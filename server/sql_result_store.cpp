@@ -148,15 +148,17 @@ const char kCountResults[] = "SELECT COUNT(*) FROM results";
 // The search's condition; %FOLD(x)% lower-cases column x for LIKE, as the dialect says. Every
 // filter is a bound pair (the filter itself, its LIKE pattern) that is inert when empty.
 const char kSearchFrom[] =
-    " FROM results r LEFT JOIN profiles p ON p.id = r.profile_id"
+    " FROM results r"
     " WHERE (? = '' OR %FOLD(r.processor)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.platform)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.os)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.version)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR p.name = ?)"
+    " AND (? = '' OR r.profile_id = (SELECT id FROM profiles WHERE name = ?))"
     " AND (? < 0 OR r.score >= ?) AND (? < 0 OR r.score <= ?)";
+// Counting needs no profile names: the join is only for the page's rows.
 const char kSearchColumns[] =
-    "SELECT r.id, r.score, r.created, r.version, r.processor, r.platform, r.os, p.name";
+    "SELECT r.id, r.score, r.created, r.version, r.processor, r.platform, r.os,"
+    " (SELECT name FROM profiles p WHERE p.id = r.profile_id)";
 const char kSearchOrder[] = " ORDER BY r.id DESC LIMIT ? OFFSET ?";
 
 const char kStandingOf[] = "SELECT processor, score FROM results WHERE id = ?";
