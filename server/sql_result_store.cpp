@@ -402,46 +402,39 @@ bool SqlResultStore::addResult(const std::string& document, const DocumentSummar
     }, error);
 }
 
+// Each table's rows go in one batch: a document's hundreds of rows cost four round trips.
 bool SqlResultStore::insertContent(SqlSession& session, int id, const DocumentSummary& summary) {
+    std::vector<std::vector<SqlValue>> metrics, sections, benchmarks, results;
     for (size_t m = 0; m < summary.metrics.size(); ++m) {
         const MetricSummary& metric = summary.metrics[m];
-        if (!session.run(kInsertMetric,
-                         {SqlValue::of(id), SqlValue::of(static_cast<int>(m)),
-                          SqlValue::of(metric.id), SqlValue::of(metric.name),
-                          SqlValue::of(metric.value),
-                          SqlValue::of(static_cast<long long>(metric.ivalue))},
-                         nullptr))
-            return false;
+        metrics.push_back({SqlValue::of(id), SqlValue::of(static_cast<int>(m)),
+                           SqlValue::of(metric.id), SqlValue::of(metric.name),
+                           SqlValue::of(metric.value),
+                           SqlValue::of(static_cast<long long>(metric.ivalue))});
     }
     for (size_t s = 0; s < summary.sections.size(); ++s) {
         const SectionSummary& section = summary.sections[s];
         const SqlValue sp = SqlValue::of(static_cast<int>(s));
-        if (!session.run(kInsertSection,
-                         {SqlValue::of(id), sp, SqlValue::of(section.id), SqlValue::of(section.name),
-                          SqlValue::of(section.score), SqlValue::of(section.percent)},
-                         nullptr))
-            return false;
+        sections.push_back({SqlValue::of(id), sp, SqlValue::of(section.id),
+                            SqlValue::of(section.name), SqlValue::of(section.score),
+                            SqlValue::of(section.percent)});
         for (size_t b = 0; b < section.benchmarks.size(); ++b) {
             const BenchmarkSummary& benchmark = section.benchmarks[b];
             const SqlValue bp = SqlValue::of(static_cast<int>(b));
-            if (!session.run(kInsertBenchmark,
-                             {SqlValue::of(id), sp, bp, SqlValue::of(benchmark.id),
-                              SqlValue::of(benchmark.name), SqlValue::of(benchmark.units)},
-                             nullptr))
-                return false;
+            benchmarks.push_back({SqlValue::of(id), sp, bp, SqlValue::of(benchmark.id),
+                                  SqlValue::of(benchmark.name), SqlValue::of(benchmark.units)});
             for (size_t r = 0; r < benchmark.results.size(); ++r) {
                 const ResultSummary& result = benchmark.results[r];
-                if (!session.run(kInsertBenchmarkResult,
-                                 {SqlValue::of(id), sp, bp, SqlValue::of(static_cast<int>(r)),
-                                  SqlValue::of(result.threads), SqlValue::of(result.simd ? 1 : 0),
-                                  real(result.rate), SqlValue::of(result.comment),
-                                  SqlValue::of(result.score), SqlValue::of(result.percent)},
-                                 nullptr))
-                    return false;
+                results.push_back({SqlValue::of(id), sp, bp, SqlValue::of(static_cast<int>(r)),
+                                   SqlValue::of(result.threads), SqlValue::of(result.simd ? 1 : 0),
+                                   real(result.rate), SqlValue::of(result.comment),
+                                   SqlValue::of(result.score), SqlValue::of(result.percent)});
             }
         }
     }
-    return true;
+    return session.runEach(kInsertMetric, metrics) && session.runEach(kInsertSection, sections) &&
+           session.runEach(kInsertBenchmark, benchmarks) &&
+           session.runEach(kInsertBenchmarkResult, results);
 }
 
 bool SqlResultStore::findResult(int id, StoredResult* result) {
