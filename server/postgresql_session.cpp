@@ -52,21 +52,35 @@ public:
 
     bool run(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows) override {
         if (!connected()) return false;
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size());
-        std::vector<int> lengths(params.size()), formats(params.size());
-        std::vector<Oid> types(params.size());
-        for (size_t i = 0; i < params.size(); ++i) {
-            types[i] = encode(params[i], &texts[i], &formats[i]);
-            values[i] = params[i].kind == SqlValue::kNull ? nullptr : texts[i].data();
-            lengths[i] = static_cast<int>(texts[i].size());
-        }
-        const std::string* name = prepare(sql, types);
+        const Encoded encoded(params);
+        const std::string* name = prepare(sql, encoded.types);
         if (!name) return false;
-        PGresult* result = PQexecPrepared(connection, name->c_str(), static_cast<int>(params.size()),
-                                          values.data(), lengths.data(), formats.data(), 0);
+        PGresult* result = PQexecPrepared(connection, name->c_str(), encoded.count(),
+                                          encoded.values.data(), encoded.lengths.data(),
+                                          encoded.formats.data(), 0);
         const bool ok = finish(result, rows);
         PQclear(result);
+        return ok;
+    }
+
+    // One round trip for all rows: the statements go out in a pipeline, then every outcome is
+    // read up to the pipeline's end. The outcomes are a few bytes each and a document holds at
+    // most some thousands of rows, so neither side's socket buffer fills while the other waits.
+    bool runEach(const char* sql, const std::vector<std::vector<SqlValue>>& paramRows) override {
+        if (paramRows.empty()) return true;
+        if (!connected()) return false;
+        const std::string* name = prepare(sql, Encoded(paramRows[0]).types);
+        if (!name || PQenterPipelineMode(connection) != 1) return false;
+        bool sent = true;
+        for (size_t r = 0; sent && r < paramRows.size(); ++r) {
+            const Encoded encoded(paramRows[r]);
+            sent = PQsendQueryPrepared(connection, name->c_str(), encoded.count(),
+                                       encoded.values.data(), encoded.lengths.data(),
+                                       encoded.formats.data(), 0) == 1;
+        }
+        const bool ok = PQpipelineSync(connection) == 1 && readPipeline(paramRows.size()) && sent;
+        if (!sent) lastError = PQerrorMessage(connection);
+        PQexitPipelineMode(connection);
         return ok;
     }
 
@@ -91,6 +105,49 @@ private:
         lastError = PQerrorMessage(connection);
         return false;
     }
+
+    // Reads the outcomes of `statements` pipelined statements and the closing sync; false if any
+    // failed. Bounded: each statement ends with one null result, and a broken connection stops it.
+    bool readPipeline(size_t statements) {
+        bool ok = true;
+        for (size_t nulls = 0; nulls <= statements + 1;) {
+            PGresult* result = PQgetResult(connection);
+            if (!result) {
+                ++nulls;
+                if (PQstatus(connection) != CONNECTION_OK) return false;
+                continue;
+            }
+            const ExecStatusType status = PQresultStatus(result);
+            if (status == PGRES_PIPELINE_SYNC) {
+                PQclear(result);
+                return ok;
+            }
+            if (ok && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                lastError = PQresultErrorMessage(result);
+                ok = false;
+            }
+            PQclear(result);
+        }
+        return false;
+    }
+
+    // Parameters as libpq takes them: typed, text except for bytes.
+    struct Encoded {
+        explicit Encoded(const std::vector<SqlValue>& params)
+            : texts(params.size()), values(params.size()), lengths(params.size()),
+              formats(params.size()), types(params.size()) {
+            for (size_t i = 0; i < params.size(); ++i) {
+                types[i] = encode(params[i], &texts[i], &formats[i]);
+                values[i] = params[i].kind == SqlValue::kNull ? nullptr : texts[i].data();
+                lengths[i] = static_cast<int>(texts[i].size());
+            }
+        }
+        int count() const { return static_cast<int>(types.size()); }
+        std::vector<std::string> texts;
+        std::vector<const char*> values;
+        std::vector<int> lengths, formats;
+        std::vector<Oid> types;
+    };
 
     static Oid encode(const SqlValue& value, std::string* text, int* format) {
         *format = 0;

@@ -148,15 +148,17 @@ const char kCountResults[] = "SELECT COUNT(*) FROM results";
 // The search's condition; %FOLD(x)% lower-cases column x for LIKE, as the dialect says. Every
 // filter is a bound pair (the filter itself, its LIKE pattern) that is inert when empty.
 const char kSearchFrom[] =
-    " FROM results r LEFT JOIN profiles p ON p.id = r.profile_id"
+    " FROM results r"
     " WHERE (? = '' OR %FOLD(r.processor)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.platform)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.os)% LIKE ? ESCAPE '\\')"
     " AND (? = '' OR %FOLD(r.version)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR p.name = ?)"
+    " AND (? = '' OR r.profile_id = (SELECT id FROM profiles WHERE name = ?))"
     " AND (? < 0 OR r.score >= ?) AND (? < 0 OR r.score <= ?)";
+// Counting needs no profile names: the join is only for the page's rows.
 const char kSearchColumns[] =
-    "SELECT r.id, r.score, r.created, r.version, r.processor, r.platform, r.os, p.name";
+    "SELECT r.id, r.score, r.created, r.version, r.processor, r.platform, r.os,"
+    " (SELECT name FROM profiles p WHERE p.id = r.profile_id)";
 const char kSearchOrder[] = " ORDER BY r.id DESC LIMIT ? OFFSET ?";
 
 const char kStandingOf[] = "SELECT processor, score FROM results WHERE id = ?";
@@ -400,46 +402,39 @@ bool SqlResultStore::addResult(const std::string& document, const DocumentSummar
     }, error);
 }
 
+// Each table's rows go in one batch: a document's hundreds of rows cost four round trips.
 bool SqlResultStore::insertContent(SqlSession& session, int id, const DocumentSummary& summary) {
+    std::vector<std::vector<SqlValue>> metrics, sections, benchmarks, results;
     for (size_t m = 0; m < summary.metrics.size(); ++m) {
         const MetricSummary& metric = summary.metrics[m];
-        if (!session.run(kInsertMetric,
-                         {SqlValue::of(id), SqlValue::of(static_cast<int>(m)),
-                          SqlValue::of(metric.id), SqlValue::of(metric.name),
-                          SqlValue::of(metric.value),
-                          SqlValue::of(static_cast<long long>(metric.ivalue))},
-                         nullptr))
-            return false;
+        metrics.push_back({SqlValue::of(id), SqlValue::of(static_cast<int>(m)),
+                           SqlValue::of(metric.id), SqlValue::of(metric.name),
+                           SqlValue::of(metric.value),
+                           SqlValue::of(static_cast<long long>(metric.ivalue))});
     }
     for (size_t s = 0; s < summary.sections.size(); ++s) {
         const SectionSummary& section = summary.sections[s];
         const SqlValue sp = SqlValue::of(static_cast<int>(s));
-        if (!session.run(kInsertSection,
-                         {SqlValue::of(id), sp, SqlValue::of(section.id), SqlValue::of(section.name),
-                          SqlValue::of(section.score), SqlValue::of(section.percent)},
-                         nullptr))
-            return false;
+        sections.push_back({SqlValue::of(id), sp, SqlValue::of(section.id),
+                            SqlValue::of(section.name), SqlValue::of(section.score),
+                            SqlValue::of(section.percent)});
         for (size_t b = 0; b < section.benchmarks.size(); ++b) {
             const BenchmarkSummary& benchmark = section.benchmarks[b];
             const SqlValue bp = SqlValue::of(static_cast<int>(b));
-            if (!session.run(kInsertBenchmark,
-                             {SqlValue::of(id), sp, bp, SqlValue::of(benchmark.id),
-                              SqlValue::of(benchmark.name), SqlValue::of(benchmark.units)},
-                             nullptr))
-                return false;
+            benchmarks.push_back({SqlValue::of(id), sp, bp, SqlValue::of(benchmark.id),
+                                  SqlValue::of(benchmark.name), SqlValue::of(benchmark.units)});
             for (size_t r = 0; r < benchmark.results.size(); ++r) {
                 const ResultSummary& result = benchmark.results[r];
-                if (!session.run(kInsertBenchmarkResult,
-                                 {SqlValue::of(id), sp, bp, SqlValue::of(static_cast<int>(r)),
-                                  SqlValue::of(result.threads), SqlValue::of(result.simd ? 1 : 0),
-                                  real(result.rate), SqlValue::of(result.comment),
-                                  SqlValue::of(result.score), SqlValue::of(result.percent)},
-                                 nullptr))
-                    return false;
+                results.push_back({SqlValue::of(id), sp, bp, SqlValue::of(static_cast<int>(r)),
+                                   SqlValue::of(result.threads), SqlValue::of(result.simd ? 1 : 0),
+                                   real(result.rate), SqlValue::of(result.comment),
+                                   SqlValue::of(result.score), SqlValue::of(result.percent)});
             }
         }
     }
-    return true;
+    return session.runEach(kInsertMetric, metrics) && session.runEach(kInsertSection, sections) &&
+           session.runEach(kInsertBenchmark, benchmarks) &&
+           session.runEach(kInsertBenchmarkResult, results);
 }
 
 bool SqlResultStore::findResult(int id, StoredResult* result) {

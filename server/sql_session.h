@@ -67,6 +67,9 @@ public:
     // Runs one statement. `sql` is fixed program text (never built from input) and lives as long
     // as the session: engines may keep it prepared. `rows` may be null.
     virtual bool run(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows) = 0;
+    // Runs `sql` once for each row of parameters, in order, reading no rows back; engines may
+    // send them all before reading the first outcome.
+    virtual bool runEach(const char* sql, const std::vector<std::vector<SqlValue>>& paramRows) = 0;
     // Runs statements without parameters (schema, transaction control).
     virtual bool script(const std::string& sql) = 0;
     // The engine's message for the last failure.

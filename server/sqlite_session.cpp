@@ -30,6 +30,12 @@ public:
         return step == SQLITE_DONE;
     }
 
+    bool runEach(const char* sql, const std::vector<std::vector<SqlValue>>& paramRows) override {
+        for (const std::vector<SqlValue>& params : paramRows)
+            if (!run(sql, params, nullptr)) return false;
+        return true;
+    }
+
     bool script(const std::string& sql) override {
         return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
