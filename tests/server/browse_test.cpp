@@ -11,6 +11,7 @@
 #include "server/html.h"
 #include "server/json.h"
 #include "tests/server/fake_result_store.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
 #include "submit/upload.h"
@@ -318,9 +319,11 @@ TEST(BrowseTest, CsvQuotesAndDefusesFormulas) {
                       "Linux x86-64,Linux 6.1,'-ann\r\n");
 }
 
-// The routes reach the browser's answers through the real server and store.
-TEST(BrowseTest, ServerRoutesPagesAndApi) {
-    testing::LoopbackServer server;
+// The routes reach the browser's answers through the real server, on each store engine.
+class BrowseServerTest : public testing::EngineTest {};
+
+TEST_P(BrowseServerTest, RoutesPagesAndApi) {
+    testing::LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string document = testing::sampleDocument();
@@ -341,6 +344,9 @@ TEST(BrowseTest, ServerRoutesPagesAndApi) {
         {"/", 200, "text/html", "name=\"viewport\""},
         {"/search?page=1", 200, "text/html", "2 results"},
         {"/zephyrant2/view?id=1", 200, "text/html", "name=\"viewport\""},
+        {"/zephyrant2/view?id=1", 200, "text/html", "Rank 1 of 2 with processor"},
+        {"/?processor=TEST%20processor&min_score=1234&max_score=1234", 200, "text/html", "2 results"},
+        {"/?processor=other", 200, "text/html", "0 results"},
         {"/compare?ids=1,2", 200, "text/html", "Comparison of 2 results"},
         {"/compare?ids=1", 400, "text/html", "give 2 to 8"},
         {"/api/results/2", 200, "application/json", "\"id\":2,"},
@@ -356,12 +362,14 @@ TEST(BrowseTest, ServerRoutesPagesAndApi) {
         ASSERT_TRUE(res) << c.path;
         EXPECT_EQ(res->status, c.status) << c.path;
         EXPECT_EQ(res->get_header_value("Content-Type").rfind(c.type, 0), 0u) << c.path;
-        EXPECT_TRUE(has(res->body, c.text)) << c.path << ": " << res->body.substr(0, 300);
+        EXPECT_TRUE(has(res->body, c.text)) << c.path << ": " << res->body.substr(res->body.find("<h1>"), 300);
     }
     auto csv = client.Get("/api/search.csv");
     ASSERT_TRUE(csv);
     EXPECT_EQ(csv->get_header_value("Content-Disposition"), "attachment; filename=\"zephyrant-results.csv\"");
 }
+
+ZEPHYRANT_ON_EVERY_ENGINE(BrowseServerTest);
 
 }  // namespace
 }  // namespace zephyrant
