@@ -73,8 +73,9 @@ function request()
         path = "$search_path" .. math.random(0, 39) ..
                "&page=" .. math.random(1, 3)
     else
-        path = "/compare?ids=" .. math.random(1, count) .. "," .. math.random(1, count) .. "," ..
-               math.random(1, count)
+        local a = math.random(1, count)
+        local b = a % count + 1
+        path = "/compare?ids=" .. a .. "," .. b .. "," .. (b % count + 1)
     end
     return wrk.format("GET", path)
 end

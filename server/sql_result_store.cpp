@@ -684,9 +684,10 @@ const SqlDialect& postgresqlDialect() {
         "SELECT pg_advisory_xact_lock(7262011)",
         "SELECT COUNT(*) FROM information_schema.tables"
         " WHERE table_schema = current_schema() AND table_name = ?",
-        // Only ASCII letters, as on SQLite, whatever the database's locale folds.
-        "translate(",
-        ", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')",
+        // Under the "C" collation lower() folds ASCII letters only, as SQLite's LIKE does,
+        // whatever the database's own locale (and it is ten times cheaper than translate()).
+        "lower(",
+        " COLLATE \"C\")",
         "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results"
         " HAVING MAX(id) IS NOT NULL",
         false,

@@ -35,7 +35,10 @@ stop() {
 trap stop EXIT
 trap 'exit 130' INT TERM
 
-if ! "${as[@]}" "$bindir/initdb" -D "$folder/data" -U zephyrant -A trust -E UTF8 --no-locale \
+# A UTF-8 locale where there is one, so that case folding is tried where it goes past ASCII.
+locale=--no-locale
+locale -a 2>/dev/null | grep -qix 'c.utf-\?8' && locale=--locale=C.UTF-8
+if ! "${as[@]}" "$bindir/initdb" -D "$folder/data" -U zephyrant -A trust -E UTF8 $locale \
         --no-sync >"$folder/initdb.log" 2>&1; then
     echo "with_postgresql: initdb failed:" >&2
     cat "$folder/initdb.log" >&2
