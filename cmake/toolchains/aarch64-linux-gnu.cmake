@@ -22,6 +22,21 @@ else()
     set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 endif()
 
+# libpq's development package is not co-installable across architectures, so the arm64 build
+# links libpq's arm64 runtime (libpq5:arm64) with the native headers, which are the same on both
+# 64-bit architectures; a package config for it is written into the build tree.
+set(ZEPHYRANT_CROSS_LIBPQ /usr/lib/aarch64-linux-gnu/libpq.so.5)
+if(NOT EXISTS /usr/lib/aarch64-linux-gnu/pkgconfig/libpq.pc AND EXISTS ${ZEPHYRANT_CROSS_LIBPQ})
+    set(libpq_dir ${CMAKE_BINARY_DIR}/cross-libpq)
+    file(MAKE_DIRECTORY ${libpq_dir})
+    file(CREATE_LINK ${ZEPHYRANT_CROSS_LIBPQ} ${libpq_dir}/libpq.so SYMBOLIC)
+    file(WRITE ${libpq_dir}/libpq.pc
+         "includedir=/usr/include/postgresql\nlibdir=${libpq_dir}\n"
+         "Name: libpq\nDescription: libpq (arm64 runtime)\nVersion: 15\n"
+         "Cflags: -I\${includedir}\nLibs: -L\${libdir} -lpq\n")
+    set(ENV{PKG_CONFIG_PATH} ${libpq_dir})
+endif()
+
 # Programs built for the target run on this machine through user-mode emulation: the build's own
 # generators (the checksum key state), test discovery and ctest. The emulator loads them with the
 # arm64 multiarch runtime under / (libc6:arm64 and the libraries' arm64 packages), not with the

@@ -33,7 +33,7 @@ check() { # check <description> <command...>
 heavy='*FullSize*:*Factory*Run*:LuaTest.FullRunFillsTheResult:PrimeTest.RunFillsTheResultForEachForm'
 heavy+=':BlowfishWorkloadTest.FourConcurrentWorkersCountFourTimesTheBytes'
 check "unit tests under emulation" \
-    run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-ServerCrashTest.*:*DeathTest.*:*/PostgreSQL:$heavy"
+    run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-*ServerCrashTest.*:*DeathTest.*:*/PostgreSQL:$heavy"
 
 # The probe: NEON reported (SIMD 1), the platform named, and the NEON kernels picked by the
 # vector instances (also checked by the unit test InstructionSetAarch64).
