@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
@@ -42,22 +43,27 @@ class Blowfish : public Benchmark {
 
     BenchmarkUnit units() override { return kBytesPerSecond; }
     void reset() override;
-    // Every worker enciphers, checks, deciphers and checks blockCount blocks; a wrong result
-    // ends the process (reportSelfCheckFailure).
+    // Every worker enciphers, checks, deciphers and checks blockCount blocks, counting the
+    // blocks that came out wrong.
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // Each worker's last run: no wrong block, and the last block deciphered back to zero.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
 
   private:
+    struct WorkerOutput {
+        unsigned wrongBlocks = 0;
+        unsigned lastLeft = 0;
+        unsigned lastRight = 0;
+    };
+
     atomic<unsigned long long> byteCount;
     unsigned blockCount;
     const BlowfishSchedule* schedule;
     unsigned zeroCipherLeft;
     unsigned zeroCipherRight;
+    std::vector<WorkerOutput> outputs;
 };
-
-// Prints "zephyrant: Blowfish self-check failed." on standard error and ends the process with
-// status 1: a run cut short by a wrong cipher must not look like a finished one to the caller.
-// Safe to reach from several workers at once: one prints, none returns.
-[[noreturn]] void reportBlowfishSelfCheckFailure();
 
 }  // namespace zephyrant
