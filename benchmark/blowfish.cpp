@@ -92,9 +92,12 @@ void Blowfish::worker(int index) {
         blowfish_decipher(tables, &xl, &xr);
         if (xl != 0 || xr != 0) ++wrongBlocks;
     }
-    outputs[index].wrongBlocks = wrongBlocks;
-    outputs[index].lastLeft = xl;
-    outputs[index].lastRight = xr;
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(outputs.size())) {
+        outputs[index].wrongBlocks = wrongBlocks;
+        outputs[index].lastLeft = xl;
+        outputs[index].lastRight = xr;
+    }
     // 8 bytes enciphered and 8 deciphered per block; the product is 32-bit before widening.
     byteCount += static_cast<unsigned>(blockCount * 16u);
 }
