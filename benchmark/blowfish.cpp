@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -75,12 +74,13 @@ Blowfish::Blowfish(const Parameters* parameters, unsigned blocks, const Blowfish
       schedule(schedule),
       zeroCipherLeft(zeroCipherLeft),
       zeroCipherRight(zeroCipherRight),
-      outputs(threadCount) {}
+      wrongBlockCounts(threadCount, 0) {}
 
 void Blowfish::reset() { byteCount = 0; }
 
-// The blocks are checked as they are made, as the measured work is defined; a wrong one is
-// counted and reported by verify() after the timed runs.
+// The blocks are checked as they are made, as the measured work is defined. A wrong block is
+// counted (verify() reports it after the timed runs) and the block put right, so every block
+// starts from the zero block: the iterations stay independent, as the work was measured.
 void Blowfish::worker(int index) {
     const BlowfishSchedule& tables = *schedule;
     const unsigned expectedLeft = zeroCipherLeft, expectedRight = zeroCipherRight;
@@ -88,16 +88,20 @@ void Blowfish::worker(int index) {
     unsigned wrongBlocks = 0;
     for (unsigned block = 0; block < blockCount; ++block) {
         encipherBlock(tables, xl, xr);
-        if (xl != expectedLeft || xr != expectedRight) ++wrongBlocks;
+        if (xl != expectedLeft || xr != expectedRight) {
+            ++wrongBlocks;
+            xl = expectedLeft;
+            xr = expectedRight;
+        }
         blowfish_decipher(tables, &xl, &xr);
-        if (xl != 0 || xr != 0) ++wrongBlocks;
+        if (xl != 0 || xr != 0) {
+            ++wrongBlocks;
+            xl = 0;
+            xr = 0;
+        }
     }
     // Callers may drive more indices than the instance has workers; those go unchecked.
-    if (index < static_cast<int>(outputs.size())) {
-        outputs[index].wrongBlocks = wrongBlocks;
-        outputs[index].lastLeft = xl;
-        outputs[index].lastRight = xr;
-    }
+    if (index < static_cast<int>(wrongBlockCounts.size())) wrongBlockCounts[index] = wrongBlocks;
     // 8 bytes enciphered and 8 deciphered per block; the product is 32-bit before widening.
     byteCount += static_cast<unsigned>(blockCount * 16u);
 }
@@ -106,17 +110,13 @@ void Blowfish::worker(int index) {
 // tools/blowfish_tables.cpp) and the zero block itself after deciphering.
 void Blowfish::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
-        const WorkerOutput& output = outputs[i];
-        if (output.wrongBlocks != 0) {
-            wrong->push_back({i, "no wrong block", std::to_string(output.wrongBlocks) + " wrong blocks"});
-        } else if (output.lastLeft != 0 || output.lastRight != 0) {
-            wrong->push_back({i, "deciphered block 0:0",
-                              "deciphered block " + hexText(output.lastLeft) + ":" + hexText(output.lastRight)});
+        if (wrongBlockCounts[i] != 0) {
+            wrong->push_back({i, "no wrong block", std::to_string(wrongBlockCounts[i]) + " wrong blocks"});
         }
     }
 }
 
-void Blowfish::spoilOutput(int index) { outputs[index].lastRight ^= 1u; }
+void Blowfish::spoilOutput(int index) { ++wrongBlockCounts[index]; }
 
 double Blowfish::computeResult(double elapsed) {
     return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(byteCount));

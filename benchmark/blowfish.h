@@ -47,23 +47,17 @@ class Blowfish : public Benchmark {
     // blocks that came out wrong.
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // Each worker's last run: no wrong block, and the last block deciphered back to zero.
+    // Each worker's last run made no wrong block.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
   private:
-    struct WorkerOutput {
-        unsigned wrongBlocks = 0;
-        unsigned lastLeft = 0;
-        unsigned lastRight = 0;
-    };
-
     atomic<unsigned long long> byteCount;
     unsigned blockCount;
     const BlowfishSchedule* schedule;
     unsigned zeroCipherLeft;
     unsigned zeroCipherRight;
-    std::vector<WorkerOutput> outputs;
+    std::vector<unsigned> wrongBlockCounts;  // each worker's, in its last call
 };
 
 }  // namespace zephyrant

@@ -168,7 +168,7 @@ TEST(BlowfishWorkloadTest, WrongCiphertextIsCountedAndReported) {
     blowfish.verify(&wrong);
     ASSERT_EQ(1u, wrong.size());
     EXPECT_EQ(0, wrong[0].worker);
-    EXPECT_EQ("64 wrong blocks", wrong[0].got);
+    EXPECT_EQ("128 wrong blocks", wrong[0].got);  // each block enciphered and deciphered wrong
 }
 
 TEST(BlowfishWorkloadTest, WrongExpectedCiphertextFailsEveryWorkerOfAFullRun) {
