@@ -36,9 +36,9 @@ int measure() {
                 start = std::chrono::steady_clock::now();
                 instance->verify(&wrong);
                 const double check = secondsSince(start);
-                std::printf("%-22s %7d %6s %9.4f %9.4f %9.4f %6zu\n", Metadata::benchmark_name(type).c_str(),
-                            instance->threads(), record.simd ? "vector" : "scalar", build, run, check,
-                            wrong.size());
+                std::printf("%-22s %7d %6s %9.4f %9.4f %9.4f %6zu\n",
+                            Metadata::benchmark_name(type).c_str(), instance->threads(),
+                            record.simd ? "vector" : "scalar", build, run, check, wrong.size());
                 built += build;
                 ran += run;
                 checked += check;

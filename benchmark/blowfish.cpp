@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace zephyrant {
 namespace {
 
@@ -111,7 +110,8 @@ void Blowfish::worker(int index) {
 void Blowfish::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         if (wrongBlockCounts[i] != 0) {
-            wrong->push_back({i, "no wrong block", std::to_string(wrongBlockCounts[i]) + " wrong blocks"});
+            wrong->push_back(
+                {i, "no wrong block", std::to_string(wrongBlockCounts[i]) + " wrong blocks"});
         }
     }
 }

@@ -75,7 +75,8 @@ void checkText(int worker, const char* text, unsigned length, std::vector<WrongR
     }
     const unsigned long long digest = fnv1a64(text, length);
     if (digest != BZip2::kTextDigest) {
-        wrong->push_back({worker, "text digest " + hexText(BZip2::kTextDigest), "digest " + hexText(digest)});
+        wrong->push_back(
+            {worker, "text digest " + hexText(BZip2::kTextDigest), "digest " + hexText(digest)});
     }
 }
 
@@ -95,11 +96,11 @@ void BZip2::verify(std::vector<WrongResult>* wrong) {
         // Not the stored stream: right only if it gives the text back.
         std::string text(kTextLength + kSlack, '\0');
         unsigned textLength = static_cast<unsigned>(text.size());
-        const int status = BZ2_bzBuffToBuffDecompress(&text[0], &textLength, compressedBuffers[i],
-                                                      length, 0, 0);
+        const int status =
+            BZ2_bzBuffToBuffDecompress(&text[0], &textLength, compressedBuffers[i], length, 0, 0);
         if (status != BZ_OK) {
-            wrong->push_back({i, "a stream that decompresses",
-                              "bzip2 status " + std::to_string(status)});
+            wrong->push_back(
+                {i, "a stream that decompresses", "bzip2 status " + std::to_string(status)});
             continue;
         }
         checkText(i, text.data(), textLength, wrong);
@@ -107,7 +108,8 @@ void BZip2::verify(std::vector<WrongResult>* wrong) {
 }
 
 void BZip2::spoilOutput(int index) {
-    char* output = parameters->type == kTextDecompress ? textBuffers[index] : compressedBuffers[index];
+    char* output =
+        parameters->type == kTextDecompress ? textBuffers[index] : compressedBuffers[index];
     flipBit(output, outputLengths[index] / 2);
 }
 

@@ -54,8 +54,9 @@ void JpegDecompress::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         const Image& output = outputs[i];
         if (output.width != reference.width || output.height != reference.height) {
-            wrong->push_back({i, std::to_string(reference.width) + "x" + std::to_string(reference.height),
-                              std::to_string(output.width) + "x" + std::to_string(output.height)});
+            wrong->push_back(
+                {i, std::to_string(reference.width) + "x" + std::to_string(reference.height),
+                 std::to_string(output.width) + "x" + std::to_string(output.height)});
         } else {
             checkSameBytes(i, reference.data, output.data, bytes, wrong);
         }

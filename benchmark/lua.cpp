@@ -74,15 +74,17 @@ void Lua::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         const long long count = sieveCount(states[i], kCheckBound);
         if (count != kCheckPrimes) {
-            wrong->push_back({i, std::to_string(kCheckPrimes) + " primes up to " + std::to_string(kCheckBound),
-                              std::to_string(count)});
+            wrong->push_back(
+                {i, std::to_string(kCheckPrimes) + " primes up to " + std::to_string(kCheckBound),
+                 std::to_string(count)});
         }
     }
 }
 
 // The worker's interpreter miscounts from now on, by one.
 void Lua::spoilOutput(int index) {
-    runChunk(states[index], "local sieve = nsieve; nsieve = function(p, m) return sieve(p, m) + 1 end");
+    runChunk(states[index],
+             "local sieve = nsieve; nsieve = function(p, m) return sieve(p, m) + 1 end");
 }
 
 double Lua::computeResult(double elapsed) {

@@ -71,7 +71,8 @@ void Mandelbrot::worker(int index) {
 }
 
 void Mandelbrot::verify(std::vector<WrongResult>* wrong) {
-    for (int i = 0; i < threadCount; ++i) checkEqual(i, expectedOperations, workerOperations[i], wrong);
+    for (int i = 0; i < threadCount; ++i)
+        checkEqual(i, expectedOperations, workerOperations[i], wrong);
 }
 
 void Mandelbrot::spoilOutput(int index) { workerOperations[index] ^= 1ULL << 20; }

@@ -18,7 +18,8 @@ public:
     // Checked against a grid computed once here, single-threaded.
     Mandelbrot(const Parameters* parameters, int width, int height);
     // Checked against `expectedOperations`, the count of one grid.
-    Mandelbrot(const Parameters* parameters, int width, int height, unsigned long long expectedOperations);
+    Mandelbrot(const Parameters* parameters, int width, int height,
+               unsigned long long expectedOperations);
 
     BenchmarkUnit units() override { return kFlops; }
     void reset() override { flopCount = 0; }

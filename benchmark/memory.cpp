@@ -17,7 +17,11 @@ Benchmark* Memory::factory(const Parameters* parameters) {
 }
 
 Memory::Memory(const Parameters* parameters, unsigned words)
-    : Benchmark(parameters), buffers(threadCount), wordCount(words), readSum(0), workerSums(threadCount, 0) {
+    : Benchmark(parameters),
+      buffers(threadCount),
+      wordCount(words),
+      readSum(0),
+      workerSums(threadCount, 0) {
     const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
     for (unsigned*& words_of_worker : buffers) {
         words_of_worker = new unsigned[words + kSlackWords];
@@ -54,7 +58,8 @@ unsigned Memory::readLoop(const unsigned* words) {
 void Memory::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         if (parameters->type == kReadSequential) checkEqual(i, 0, workerSums[i], wrong);
-        if (parameters->type == kWriteSequential) checkEveryWord(i, buffers[i], wordCount, 0, wrong);
+        if (parameters->type == kWriteSequential)
+            checkEveryWord(i, buffers[i], wordCount, 0, wrong);
     }
 }
 

@@ -50,7 +50,8 @@ void MemoryAllocate::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         const HeapCounts& counts = workerCounts[i];
         if (counts.allocated != expected || counts.released != expected || counts.refused != 0) {
-            wrong->push_back({i, std::to_string(expected) + " allocations and releases, none refused",
+            wrong->push_back({i,
+                              std::to_string(expected) + " allocations and releases, none refused",
                               std::to_string(counts.allocated) + " allocations, " +
                                   std::to_string(counts.released) + " releases, " +
                                   std::to_string(counts.refused) + " refused"});

@@ -36,7 +36,8 @@ void MemoryLibrary::worker(int index) {
 
 void MemoryLibrary::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
-        if (parameters->type == kStdlibWrite && checkEveryWord(i, targetBuffers[i], bufferSize / 4, 0, wrong)) {
+        if (parameters->type == kStdlibWrite &&
+            checkEveryWord(i, targetBuffers[i], bufferSize / 4, 0, wrong)) {
             // The sizes used are whole words; a tail of up to three bytes is compared as bytes.
             static const char zeros[4] = {0, 0, 0, 0};
             checkSameBytes(i, zeros, targetBuffers[i] + bufferSize / 4 * 4, bufferSize % 4, wrong);

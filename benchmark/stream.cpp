@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/output_check.h"
-
 #include "framework/aligned_memory.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 
@@ -85,25 +84,18 @@ void Stream::runKernel(StreamKernel kernel, int index) {
 
 float* Stream::written(int index) const {
     switch (parameters->type) {
-        case kStreamScale:
-            return b[index];
-        case kStreamTriad:
-            return a[index];
-        default:
-            return c[index];
+        case kStreamScale: return b[index];
+        case kStreamTriad: return a[index];
+        default: return c[index];
     }
 }
 
 float Stream::writtenValue() const {
     switch (parameters->type) {
-        case kStreamCopy:
-            return 1.0f;
-        case kStreamScale:
-            return kStreamFactor * 3.0f;
-        case kStreamAdd:
-            return 1.0f + 2.0f;
-        default:
-            return 2.0f + kStreamFactor * 3.0f;
+        case kStreamCopy: return 1.0f;
+        case kStreamScale: return kStreamFactor * 3.0f;
+        case kStreamAdd: return 1.0f + 2.0f;
+        default: return 2.0f + kStreamFactor * 3.0f;
     }
 }
 

@@ -37,7 +37,8 @@ std::string hexText(std::uint64_t value) {
     return text.str();
 }
 
-void checkEqual(int worker, std::uint64_t expected, std::uint64_t got, std::vector<WrongResult>* wrong) {
+void checkEqual(int worker, std::uint64_t expected, std::uint64_t got,
+                std::vector<WrongResult>* wrong) {
     if (expected != got) wrong->push_back({worker, std::to_string(expected), std::to_string(got)});
 }
 

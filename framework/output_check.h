@@ -17,7 +17,8 @@ std::uint64_t fnv1a64(const void* data, std::size_t length);
 std::string hexText(std::uint64_t value);
 
 // Adds a wrong result for `worker` unless `got` equals `expected`.
-void checkEqual(int worker, std::uint64_t expected, std::uint64_t got, std::vector<WrongResult>* wrong);
+void checkEqual(int worker, std::uint64_t expected, std::uint64_t got,
+                std::vector<WrongResult>* wrong);
 
 // Adds a wrong result for `worker` naming the first byte where `got` differs from `expected`.
 // Returns true when they are the same.

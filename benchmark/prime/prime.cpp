@@ -79,9 +79,11 @@ unsigned long long Prime::digitsModM61(const double* x, int q, int n) {
     for (int j = 0; j < n; ++j) {
         const long long position = (static_cast<long long>(q) * j + n - 1) / n;
         const long long digit = static_cast<long long>(x[j]);
-        const unsigned long long magnitude = static_cast<unsigned long long>(digit < 0 ? -digit : digit) % kM61;
+        const unsigned long long magnitude =
+            static_cast<unsigned long long>(digit < 0 ? -digit : digit) % kM61;
         // 2^position = 2^(position mod 61) modulo 2^61 - 1.
-        const unsigned long long term = reduceM61(static_cast<unsigned __int128>(magnitude) << (position % 61));
+        const unsigned long long term =
+            reduceM61(static_cast<unsigned __int128>(magnitude) << (position % 61));
         sum = addM61(sum, digit < 0 ? kM61 - term : term);
     }
     return reduceM61(sum);
@@ -92,18 +94,26 @@ unsigned long long Prime::digitsModM61(const double* x, int q, int n) {
 void Prime::verify(std::vector<WrongResult>* wrong) {
     const unsigned long long modulus = reduceM61((1ULL << (exponent % 61)) - 1);
     for (int t = 0; t < threadCount; ++t) {
+        // Digits must be integers of a sane size before they can be converted.
         bool digitsInteger = true;
-        for (int j = 0; j < fftLength && digitsInteger; ++j) digitsInteger = signals[t][j] == std::nearbyint(signals[t][j]);
-        const unsigned long long got = digitsModM61(signals[t], exponent, fftLength);
+        for (int j = 0; j < fftLength && digitsInteger; ++j) {
+            const double digit = signals[t][j];
+            digitsInteger = digit == std::nearbyint(digit) && std::fabs(digit) < 4503599627370496.0;
+        }
+        const unsigned long long got =
+            digitsInteger ? digitsModM61(signals[t], exponent, fftLength) : 0;
         bool matches = false;
         for (int k = -2; k <= 2 && digitsInteger; ++k) {
-            const unsigned long long shift = reduceM61(static_cast<unsigned __int128>(modulus) * (k < 0 ? -k : k));
-            const unsigned long long candidate = k < 0 ? addM61(kResidueModM61, kM61 - shift) : addM61(kResidueModM61, shift);
+            const unsigned long long shift =
+                reduceM61(static_cast<unsigned __int128>(modulus) * (k < 0 ? -k : k));
+            const unsigned long long candidate =
+                k < 0 ? addM61(kResidueModM61, kM61 - shift) : addM61(kResidueModM61, shift);
             matches = matches || candidate == got;
         }
         if (!matches) {
             wrong->push_back({t, "s_99 mod M61 = " + std::to_string(kResidueModM61),
-                              digitsInteger ? std::to_string(got) : std::string("digits that are not integers")});
+                              digitsInteger ? std::to_string(got)
+                                            : std::string("digits that are not integers")});
         }
     }
 }

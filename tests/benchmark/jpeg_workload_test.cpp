@@ -62,7 +62,8 @@ TEST(JpegWorkloadTest, CheckReferenceIsWhatDjpegDecodes) {
     std::vector<unsigned char> ppm;
     unsigned char buffer[65536];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) ppm.insert(ppm.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        ppm.insert(ppm.end(), buffer, buffer + got);
     pclose(pipe);
     const std::string header = "P6\n800 600\n255\n";
     const Image& reference = decompress.referencePixels();

@@ -1,5 +1,7 @@
 // Every workload's check of its workers' outputs: silent on a right run, and naming the worker
 // whose output was spoiled through the test seam.
+#include "framework/output_check.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 
 #include "benchmark/blowfish.h"
 #include "driver/metadata.h"
-#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -21,15 +22,15 @@ struct Form {
 
 // Every benchmark of the catalogue, in each of its forms (scalar and vector where it has both).
 const Form kForms[] = {
-    {kBlowfish, false},       {kTextCompress, false},   {kTextDecompress, false},
-    {kImageCompress, false},  {kImageDecompress, false}, {kLua, false},
-    {kMandelbrot, false},     {kDotProduct, false},     {kDotProduct, true},
-    {kLUDecomposition, false}, {kPrimalityTest, false}, {kSharpenImage, false},
-    {kBlurImage, false},      {kReadSequential, false}, {kWriteSequential, false},
-    {kStdlibAllocate, false}, {kStdlibWrite, false},    {kStdlibCopy, false},
-    {kStreamCopy, false},     {kStreamCopy, true},      {kStreamScale, false},
-    {kStreamScale, true},     {kStreamAdd, false},      {kStreamAdd, true},
-    {kStreamTriad, false},    {kStreamTriad, true},
+    {kBlowfish, false},        {kTextCompress, false},    {kTextDecompress, false},
+    {kImageCompress, false},   {kImageDecompress, false}, {kLua, false},
+    {kMandelbrot, false},      {kDotProduct, false},      {kDotProduct, true},
+    {kLUDecomposition, false}, {kPrimalityTest, false},   {kSharpenImage, false},
+    {kBlurImage, false},       {kReadSequential, false},  {kWriteSequential, false},
+    {kStdlibAllocate, false},  {kStdlibWrite, false},     {kStdlibCopy, false},
+    {kStreamCopy, false},      {kStreamCopy, true},       {kStreamScale, false},
+    {kStreamScale, true},      {kStreamAdd, false},       {kStreamAdd, true},
+    {kStreamTriad, false},     {kStreamTriad, true},
 };
 
 // One timed run's work without the timing: what the check sees after run().
@@ -52,8 +53,10 @@ TEST(OutputCheckTest, TheTableCoversTheCatalogue) {
         EXPECT_EQ(1u, inTable.count(entry.first)) << Metadata::benchmark_name(entry.first);
         for (const Benchmark::Parameters& record : entry.second) {
             bool listed = false;
-            for (const Form& form : kForms) listed = listed || (form.type == entry.first && form.simd == record.simd);
-            EXPECT_TRUE(listed) << Metadata::benchmark_name(entry.first) << (record.simd ? " vector" : " scalar");
+            for (const Form& form : kForms)
+                listed = listed || (form.type == entry.first && form.simd == record.simd);
+            EXPECT_TRUE(listed) << Metadata::benchmark_name(entry.first)
+                                << (record.simd ? " vector" : " scalar");
         }
     }
 }
@@ -61,7 +64,8 @@ TEST(OutputCheckTest, TheTableCoversTheCatalogue) {
 // Several workers each, so that the check is seen to look at every worker, not only the first.
 TEST(OutputCheckTest, EveryWorkloadCatchesOneSpoiledWorker) {
     for (const Form& form : kForms) {
-        const std::string name = Metadata::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
+        const std::string name =
+            Metadata::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
         const Benchmark::Parameters parameters = {form.type, true, form.simd};
         const Factory factory = Metadata::benchmark_factory(form.type);
         ASSERT_NE(nullptr, factory) << name;

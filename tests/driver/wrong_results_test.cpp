@@ -20,7 +20,9 @@ class CheckedWorkload : public SIMDBenchmark {
 public:
     explicit CheckedWorkload(const Parameters* parameters)
         : SIMDBenchmark(parameters), spoiled(threadCount, false) {}
-    static Benchmark* factory(const Parameters* parameters) { return new CheckedWorkload(parameters); }
+    static Benchmark* factory(const Parameters* parameters) {
+        return new CheckedWorkload(parameters);
+    }
     BenchmarkUnit units() override { return kFlops; }
     void reset() override {}
     void workerScalar(int) override {}
@@ -62,9 +64,7 @@ protected:
         spoilWorkerOutputForTests(kNoBenchmark, 0);
     }
 
-    std::string threads() const {
-        return std::to_string(workerThreadCount(true)) + " threads";
-    }
+    std::string threads() const { return std::to_string(workerThreadCount(true)) + " threads"; }
 
     std::ostringstream captured;
     std::streambuf* saved;
@@ -90,8 +90,8 @@ TEST_F(WrongResultsTest, EachWrongWorkerIsOneLineNamingBenchmarkFormAndWorker) {
     EXPECT_EQ(2, driver.wrongResults());
     EXPECT_EQ("zephyrant: wrong result in Dot Product (" + threads() +
                   ", scalar), worker 1: expected right, got spoiled.\n"
-                  "zephyrant: wrong result in Dot Product (" + threads() +
-                  ", vector), worker 1: expected right, got spoiled.\n",
+                  "zephyrant: wrong result in Dot Product (" +
+                  threads() + ", vector), worker 1: expected right, got spoiled.\n",
               captured.str());
     // The result is still measured and scored as usual.
     EXPECT_EQ(4u, document->sections.size());
@@ -111,8 +111,8 @@ TEST_F(WrongResultsTest, StressModeNamesThePassAndSumsUpAtTheEnd) {
     std::cout.clear();
     std::string expected;
     for (int pass = 1; pass <= 3; ++pass) {
-        expected += "zephyrant: pass " + std::to_string(pass) + ": wrong result in Lua (" + threads() +
-                    ", scalar), worker 0: expected right, got spoiled.\n";
+        expected += "zephyrant: pass " + std::to_string(pass) + ": wrong result in Lua (" +
+                    threads() + ", scalar), worker 0: expected right, got spoiled.\n";
     }
     expected += "zephyrant: 3 wrong results in 3 passes.\n";
     EXPECT_EQ(expected, captured.str());
