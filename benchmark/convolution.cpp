@@ -105,6 +105,8 @@ void Convolution::worker5x5(int index) { filter(index, blurKernel, 2, 256.0f); }
 void Convolution::filter(int index, const float* kernel, int radius, float divisor) {
     Image output;
     convolve(image, kernel, radius, divisor, &output);
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index >= static_cast<int>(outputs.size())) return;
     std::swap(outputs[index].data, output.data);
     outputs[index].width = output.width;
     outputs[index].height = output.height;

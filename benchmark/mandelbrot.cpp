@@ -66,7 +66,8 @@ unsigned long long Mandelbrot::grid() const {
 
 void Mandelbrot::worker(int index) {
     const unsigned long long operations = grid();
-    workerOperations[index] = operations;
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(workerOperations.size())) workerOperations[index] = operations;
     flopCount += operations;
 }
 

@@ -41,7 +41,8 @@ void MemoryAllocate::worker(int index) {
         std::fputs("zephyrant: out of memory.\n", stderr);
         std::exit(1);
     }
-    workerCounts[index] = heap.counts;
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(workerCounts.size())) workerCounts[index] = heap.counts;
     allocationCount += churnAllocationCount(replacements);
 }
 
