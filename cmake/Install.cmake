@@ -24,6 +24,8 @@ install(FILES ${CMAKE_BINARY_DIR}/man/zephyrant.1.gz ${CMAKE_BINARY_DIR}/man/zep
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME zephyrant)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/zephyrant.sysusers
         DESTINATION lib/sysusers.d RENAME zephyrant.conf)
 # The unit names the server by its installed path, known only at install time (cmake --install
@@ -85,6 +87,8 @@ set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZEPHYRANT_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# postinst creates the server's user with adduser where systemd-sysusers is missing.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm
     ${CMAKE_SOURCE_DIR}/packaging/postrm)
