@@ -11,7 +11,7 @@ class DotProduct : public SIMDBenchmark {
 public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Gives every worker index its own two vectors, 2.0f and 4.0f throughout.
+    // Gives every worker index its own two cache-line-aligned vectors, 2.0f and 4.0f throughout.
     DotProduct(const Parameters* parameters, unsigned length, unsigned repetitions);
     ~DotProduct() override;
 

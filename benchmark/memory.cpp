@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/large_block.h"
+
 namespace zephyrant {
 
 namespace {
@@ -18,13 +20,13 @@ Memory::Memory(const Parameters* parameters, unsigned words)
     : Benchmark(parameters), buffers(threadCount), wordCount(words), readSum(0) {
     const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
     for (unsigned*& words_of_worker : buffers) {
-        words_of_worker = new unsigned[words + kSlackWords];
+        words_of_worker = static_cast<unsigned*>(largeBlockAlloc(bytes));
         std::memset(words_of_worker, 0, bytes);
     }
 }
 
 Memory::~Memory() {
-    for (unsigned* words : buffers) delete[] words;
+    for (unsigned* words : buffers) largeBlockFree(words);
 }
 
 void Memory::worker(int index) {

@@ -1,11 +1,15 @@
 // The workload base class and its measurement protocol: eight timed runs, best rate kept.
 #pragma once
 
+#include <vector>
+
 #include "framework/thread.h"
 #include "framework/timer.h"
 #include "framework/types.h"
 
 namespace zephyrant {
+
+class ThreadPlacement;
 
 struct Result {
     BenchmarkType type = kNoBenchmark;
@@ -14,6 +18,8 @@ struct Result {
     int threads = 0;
     double value = 0;    // best rate, units per second
     double elapsed = 0;  // seconds of the best run
+    // Rate of each timed run, in order: how far the runs spread tells how much the best is worth.
+    double runRates[8] = {};
 };
 
 class Benchmark {
@@ -66,6 +72,11 @@ protected:
 
 private:
     double timedRun(Worker** workers, Thread** threads);
+    // Places this run's workers around the processor the caller is on (workerProcessor).
+    void placeWorkers();
+
+    std::vector<int> processors;                 // where this process may run, read per run()
+    std::vector<ThreadPlacement*> placements;  // one per worker, refreshed per timed run
 };
 
 // A workload with a scalar and a vector form; Parameters.simd picks which one runs.
