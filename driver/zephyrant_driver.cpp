@@ -112,6 +112,7 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     DocResult* node = new DocResult();
     instance->run();
     const Result* measured = instance->result();
+    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
     node->threads = measured->threads;
     node->simd = measured->simd;
     node->result = measured->value;

@@ -1,6 +1,7 @@
 // The measurement protocol shared by every workload.
 #include "framework/benchmark.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -42,24 +43,12 @@ Benchmark::~Benchmark() {
 
 Result* Benchmark::result() { return resultRecord; }
 
-// A worker started on the processor where its run begins neither waits to be moved nor is moved
-// mid-run; a single worker shares the caller's processor, where its data was first touched.
-void Benchmark::placeWorkers() {
-    const int home = currentProcessor();
-    for (int i = 0; i < threadCount; ++i) {
-        placements[i]->place(workerProcessor(processors, home, i, threadCount));
-    }
-}
-
 // One timed run: thread creation, every worker and every join lie inside the interval. A thread
 // the system could not create is not joined.
 double Benchmark::timedRun(Worker** workers, Thread** threads) {
-    placeWorkers();
     timer->reset();
     timer->start();
-    for (int i = 0; i < threadCount; ++i) {
-        threads[i] = new Thread(workers[i], placements[i]->attributes());
-    }
+    for (int i = 0; i < threadCount; ++i) threads[i] = new Thread(workers[i]);
     for (int i = 0; i < threadCount; ++i) {
         threads[i]->join();
         delete threads[i];
@@ -73,9 +62,9 @@ void Benchmark::run() {
     for (int i = 0; i < threadCount; ++i) workers[i] = new Worker(this, i);
     // The thread list is made here so that the timed interval allocates only the threads.
     std::vector<Thread*> threads(threadCount);
-    processors = schedulableProcessors();
-    placements.resize(threadCount);
-    for (ThreadPlacement*& placement : placements) placement = new ThreadPlacement();
+    // A single worker runs on the caller's processor in every run; several are left to the
+    // system, which spreads them faster than any placement made inside the timed interval.
+    std::unique_ptr<StayOnProcessor> stay(threadCount == 1 ? new StayOnProcessor() : nullptr);
 
     // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
     std::pair<double, double> best(0.0, 0.0);
@@ -94,8 +83,6 @@ void Benchmark::run() {
     resultRecord->threads = threadCount;
     resultRecord->simd = parameters->simd;
     for (Worker* worker : workers) delete worker;
-    for (ThreadPlacement* placement : placements) delete placement;
-    placements.clear();
 }
 
 void SIMDBenchmark::worker(int index) {

@@ -1,15 +1,11 @@
 // The workload base class and its measurement protocol: eight timed runs, best rate kept.
 #pragma once
 
-#include <vector>
-
 #include "framework/thread.h"
 #include "framework/timer.h"
 #include "framework/types.h"
 
 namespace zephyrant {
-
-class ThreadPlacement;
 
 struct Result {
     BenchmarkType type = kNoBenchmark;
@@ -72,11 +68,6 @@ protected:
 
 private:
     double timedRun(Worker** workers, Thread** threads);
-    // Places this run's workers around the processor the caller is on (workerProcessor).
-    void placeWorkers();
-
-    std::vector<int> processors;                 // where this process may run, read per run()
-    std::vector<ThreadPlacement*> placements;  // one per worker, refreshed per timed run
 };
 
 // A workload with a scalar and a vector form; Parameters.simd picks which one runs.

@@ -11,8 +11,8 @@ void* thread_func(void* argument) {
 
 }  // namespace
 
-Thread::Thread(Worker* worker, const pthread_attr_t* attributes) : worker(worker) {
-    isStarted = pthread_create(&handle, attributes, thread_func, worker) == 0;
+Thread::Thread(Worker* worker) : worker(worker) {
+    isStarted = pthread_create(&handle, nullptr, thread_func, worker) == 0;
 }
 
 void Thread::join() {

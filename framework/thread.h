@@ -13,9 +13,8 @@ public:
         virtual void thread_main() = 0;
     };
 
-    // Starts the thread at once. The worker is borrowed and must outlive the join. The
-    // attributes, when given, are borrowed for the creation only (ThreadPlacement gives them).
-    explicit Thread(Worker* worker, const pthread_attr_t* attributes = nullptr);
+    // Starts the thread at once. The worker is borrowed and must outlive the join.
+    explicit Thread(Worker* worker);
     // Neither joins nor detaches: the owner joins first.
     virtual ~Thread() {}
     Thread(const Thread&) = delete;

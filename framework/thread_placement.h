@@ -1,41 +1,27 @@
-// Where worker threads run: each timed run's workers are placed on processors before it starts.
+// Where a single worker runs: on the processor of the thread that starts it, for all eight runs.
 #pragma once
-
-#include <pthread.h>
-
-#include <vector>
 
 namespace zephyrant {
 
-// The processors this process may run on, in ascending order; empty where the system cannot tell.
-std::vector<int> schedulableProcessors();
-
-// The processor the calling thread runs on at this moment, or -1 where the system cannot tell.
-int currentProcessor();
-
-// Thread-creation attributes that keep a new thread on one processor from its first instruction,
-// so that it neither waits for a move nor is moved during its work. Built outside any timed
-// interval: setting a processor may allocate.
-class ThreadPlacement {
+// While it lives, keeps the calling thread on the processor it runs on now, so that every thread
+// it creates meanwhile starts there too (a new thread inherits its creator's processor set, at
+// no cost inside a timed run). A single worker then runs where its data was first touched, is
+// never moved in mid-run, and needs no other processor woken to start. Restores the calling
+// thread's former set when it ends. Does nothing where the system cannot tell or keep a thread's
+// processor.
+class StayOnProcessor {
 public:
-    ThreadPlacement();
-    ~ThreadPlacement();
-    ThreadPlacement(const ThreadPlacement&) = delete;
-    ThreadPlacement& operator=(const ThreadPlacement&) = delete;
+    StayOnProcessor();
+    ~StayOnProcessor();
+    StayOnProcessor(const StayOnProcessor&) = delete;
+    StayOnProcessor& operator=(const StayOnProcessor&) = delete;
 
-    // Keeps threads created with attributes() on `processor`; a negative processor, or one the
-    // system refuses, leaves them unrestricted. Returns whether the restriction is in place.
-    bool place(int processor);
-    const pthread_attr_t* attributes() const { return &attributeSet; }
+    // Whether the calling thread was kept on one processor.
+    bool kept() const { return saved != nullptr; }
 
 private:
-    pthread_attr_t attributeSet;
+    struct SavedSet;
+    SavedSet* saved;
 };
-
-// The processor for worker `index` of `workers` when the run starts on processor `home`: the
-// last worker shares `home` with the caller, which only waits in the joins, the others take the
-// next processors in turn, so no two workers share one while there are processors enough. -1
-// when `home` is not among `processors`.
-int workerProcessor(const std::vector<int>& processors, int home, int index, int workers);
 
 }  // namespace zephyrant

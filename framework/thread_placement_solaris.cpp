@@ -1,16 +1,13 @@
-// Thread placement on Solaris: not requested; threads run where the system puts them.
+// Keeping the calling thread on its processor, on Solaris: not requested; threads run where the
+// system puts them.
 #include "framework/thread_placement.h"
 
 namespace zephyrant {
 
-std::vector<int> schedulableProcessors() { return std::vector<int>(); }
+struct StayOnProcessor::SavedSet {};
 
-int currentProcessor() { return -1; }
+StayOnProcessor::StayOnProcessor() : saved(nullptr) {}
 
-ThreadPlacement::ThreadPlacement() { pthread_attr_init(&attributeSet); }
-
-ThreadPlacement::~ThreadPlacement() { pthread_attr_destroy(&attributeSet); }
-
-bool ThreadPlacement::place(int) { return false; }
+StayOnProcessor::~StayOnProcessor() {}
 
 }  // namespace zephyrant
