@@ -22,6 +22,9 @@ public:
     // Uses the strongest instruction set's kernel, chosen at construction.
     void workerVector(int index) override;
 
+    const float* vectorA(int index) const { return inputA[index]; }
+    const float* vectorB(int index) const { return inputB[index]; }
+
     // The workers' totals; read by tests only, the figure never depends on it.
     float total() const { return sum; }
 
