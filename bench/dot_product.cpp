@@ -5,8 +5,9 @@
 // 64-byte-aligned arrays); and the whole workload through the framework, one thread and all.
 // Counter "flops" is two operations per element; read the "max" rows (best repetition).
 // Run: ./build/bench_dot_product  (default 6 interleaved repetitions; override with flags)
-#include <benchmark/benchmark.h>
+#include "benchmark/dot_product.h"
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +17,6 @@
 
 #include "bench/alternating.h"
 #include "bench/dot_product_native/reference_kernels.h"
-#include "benchmark/dot_product.h"
 #include "benchmark/dot_product_kernels.h"
 #include "framework/aligned_memory.h"
 

@@ -126,8 +126,8 @@ void registerAll() {
     const struct {
         const char* name;
         Way way;
-    } ways[] = {{"program", kProgram}, {"unplaced-thread", kUnplacedThread},
-                {"bare-pinned", kBarePinned}};
+    } ways[] = {
+        {"program", kProgram}, {"unplaced-thread", kUnplacedThread}, {"bare-pinned", kBarePinned}};
     for (const auto& loop : loops) {
         for (const auto& way : ways) {
             const std::string name = std::string(loop.name) + "/" + way.name;

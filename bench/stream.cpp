@@ -39,8 +39,7 @@ struct Arrays {
     float* arrays[3];
 };
 
-void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement,
-               unsigned offset) {
+void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement, unsigned offset) {
     Arrays arrays(offset);
     for (auto _ : state) {
         kernel(arrays.arrays[0], arrays.arrays[1], arrays.arrays[2], kElements);
@@ -52,7 +51,8 @@ void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement
 void platformCopy(float* a, float*, float* c, unsigned count) { std::memcpy(c, a, count * 4u); }
 
 void add(const std::string& name, StreamKernel kernel, int bytesPerElement, unsigned offset = 0) {
-    withBest(benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel, bytesPerElement, offset));
+    withBest(
+        benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel, bytesPerElement, offset));
 }
 
 struct Operation {

@@ -1,4 +1,4 @@
-// Large buffers that a workload streams through: whole pages, large pages where the system has them.
+// Large buffers a workload streams through: whole pages, large pages where the system has them.
 #pragma once
 
 #include <cstddef>

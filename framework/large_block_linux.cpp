@@ -11,8 +11,8 @@ namespace zephyrant {
 void* largeBlockAlloc(std::size_t size) {
     const std::size_t rounded = (size + kLargeBlockAlignment - 1) & ~(kLargeBlockAlignment - 1);
     void* block = nullptr;
-    if (posix_memalign(&block, kLargeBlockAlignment, rounded == 0 ? kLargeBlockAlignment : rounded)
-        != 0) {
+    if (posix_memalign(&block, kLargeBlockAlignment,
+                       rounded == 0 ? kLargeBlockAlignment : rounded) != 0) {
         std::fputs("zephyrant: out of memory.\n", stderr);
         std::exit(1);
     }

@@ -39,8 +39,8 @@ double runSpread(const double* rates, int count) {
     if (count <= 0) return 0.0;
     std::vector<double> sorted(rates, rates + count);
     std::sort(sorted.begin(), sorted.end());
-    const double median = count % 2 == 1 ? sorted[count / 2]
-                                         : (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
+    const double median =
+        count % 2 == 1 ? sorted[count / 2] : (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
     if (!(median > 0.0)) return 0.0;
     return sorted.back() / median - 1.0;
 }

@@ -40,8 +40,8 @@ __attribute__((target("avx2,fma"))) float avx2(const float* a, const float* b, u
     for (unsigned pass = 0; pass < repetitions; ++pass) {
         for (std::size_t j = 0; j < length; j += 64) {
             for (unsigned k = 0; k < 8; ++k) {
-                s[k] = _mm256_fmadd_ps(_mm256_load_ps(a + j + 8 * k),
-                                       _mm256_load_ps(b + j + 8 * k), s[k]);
+                s[k] = _mm256_fmadd_ps(_mm256_load_ps(a + j + 8 * k), _mm256_load_ps(b + j + 8 * k),
+                                       s[k]);
             }
         }
     }

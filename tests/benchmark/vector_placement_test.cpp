@@ -55,11 +55,13 @@ TEST(VectorPlacementTest, CopySourceIsFilledBeforeTheFirstRun) {
     const unsigned size = 3 * 4096 + 7;
     MemoryLibrary library(&parameters, size);
     for (unsigned i = 0; i < size; ++i) {
-        ASSERT_EQ(MemoryLibrary::kSourceFill, static_cast<unsigned char>(library.source(0)[i])) << i;
+        ASSERT_EQ(MemoryLibrary::kSourceFill, static_cast<unsigned char>(library.source(0)[i]))
+            << i;
     }
     library.run();
     for (unsigned i = 0; i < size; ++i) {
-        ASSERT_EQ(MemoryLibrary::kSourceFill, static_cast<unsigned char>(library.target(0)[i])) << i;
+        ASSERT_EQ(MemoryLibrary::kSourceFill, static_cast<unsigned char>(library.target(0)[i]))
+            << i;
     }
 }
 

@@ -1,7 +1,5 @@
 // A single worker runs on the processor of the thread that runs the instance, in every run, and
 // the caller gets its former processor set back.
-#include "framework/thread_placement.h"
-
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -10,6 +8,7 @@
 
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
+#include "framework/thread_placement.h"
 
 namespace zephyrant {
 namespace {

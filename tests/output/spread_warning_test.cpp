@@ -35,7 +35,9 @@ public:
     void finishZephyrant(DocZephyrant*) override { calls += "Z"; }
     void finishBenchmark(DocBenchmark*) override { calls += "B"; }
     void instanceMeasured(const std::string&, const Result&) override { calls += "I"; }
-    void loopResult(const std::vector<int>&, double) override { calls += "L" + std::to_string(mode); }
+    void loopResult(const std::vector<int>&, double) override {
+        calls += "L" + std::to_string(mode);
+    }
     std::string calls;
 };
 
@@ -52,7 +54,8 @@ Result measured(double last, int threads, bool simd) {
 }
 
 struct Fixture {
-    explicit Fixture(LoadProbe probe = &quiet) : recorder(new Recorder()), warning(recorder, err, probe) {}
+    explicit Fixture(LoadProbe probe = &quiet)
+        : recorder(new Recorder()), warning(recorder, err, probe) {}
     void measure() {
         warning.instanceMeasured("Stream Copy", measured(150, 1, true));  // +50%
         warning.instanceMeasured("Blowfish", measured(109, 2, false));    // +4.5%: steady
@@ -107,9 +110,10 @@ TEST(SpreadWarningTest, BusyMachineIsToldOnceAndAQuietSteadyRunSaysNothing) {
     Fixture busyRun(&busy);
     busyRun.warning.finishBenchmark(nullptr);
     busyRun.warning.finishBenchmark(nullptr);
-    EXPECT_EQ("zephyrant: warning: the machine was busy when the run started (load average 3.00 "
-              "on 2 processors); figures may be low and unsteady.\n",
-              busyRun.err.str());
+    EXPECT_EQ(
+        "zephyrant: warning: the machine was busy when the run started (load average 3.00 "
+        "on 2 processors); figures may be low and unsteady.\n",
+        busyRun.err.str());
 
     Fixture steady;
     steady.warning.startZephyrant(nullptr);
