@@ -65,8 +65,9 @@ done
 
 # Starts loop mode with the default interrupt action (a background job would ignore it) and
 # waits until the first benchmark has reported, so that the handler is in place.
+# Standard error goes apart: a pass's report may be followed there by the spread warning.
 start_loop() {
-    env --default-signal=INT "$program" -c >"$1" 2>&1 &
+    env --default-signal=INT "$program" -c >"$1" 2>"$1.err" &
     loop_pid=$!
     for _ in $(seq 600); do
         grep -q '^\.' "$1" && return 0
