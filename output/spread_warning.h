@@ -27,9 +27,9 @@ MachineLoad systemLoad();
 // when it has something to say. The console report itself is unchanged.
 class SpreadWarning : public OutputFilter {
 public:
-    // Best more than this fraction above the median of the eight runs marks an instance: on a
-    // quiet machine the steady instances stay within a few percent, while one disturbed run in
-    // eight moves the median little and the best much only when the figure itself is unsteady.
+    // Best more than this fraction above the median of the eight runs marks an instance: a best
+    // that stands 10% clear of the typical run was a lucky one, and a figure meant to repeat
+    // within a few percent cannot rest on luck (bench_run_spread shows the spreads of a pass).
     static constexpr double kWideSpread = 0.10;
     // Busy: more than a quarter of the processors already taken, on average, over the last minute.
     static constexpr double kBusyLoadPerProcessor = 0.25;
