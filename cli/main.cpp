@@ -1,4 +1,5 @@
 // Program entry: options, the choice of mode, the upload dialogue and the output file.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -38,13 +39,26 @@ struct Options {
     usage(-1);
 }
 
-// Ends the process through usage() for -h, -?, an unknown option or a missing argument.
+// The long options; the short ones keep their getopt letters, texts and statuses.
+enum LongOnly { kVersionOption = 256 };
+const struct option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void printVersion() {
+    std::cout << versionText() << std::endl;
+    std::exit(0);
+}
+
+// Ends the process through usage() for -h, -?, --help, an unknown option or a missing argument.
 // Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
 // whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
     Options options;
     int option;
-    while ((option = getopt(argc, argv, "+b:chl:no:qst?")) != -1) {
+    while ((option = getopt_long(argc, argv, "+b:chl:no:qst?", kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'b': options.singleBenchmark = std::atoi(optarg); break;
             case 'c': options.loop = true; break;
@@ -66,6 +80,7 @@ Options parseOptions(int argc, char** argv) {
                 options.submit = true;
                 break;
             case 't': options.stress = true; break;
+            case kVersionOption: printVersion();
             default: usage(0);
         }
     }
