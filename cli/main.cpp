@@ -21,6 +21,9 @@
 namespace zephyrant {
 namespace {
 
+// Exit status of a run in which a workload's check found a wrong output.
+const int kWrongResultsStatus = 3;
+
 struct Options {
     int singleBenchmark = 0;
     bool loop = false;
@@ -131,13 +134,19 @@ void upload(const std::string& xml) {
               << std::flush;
 }
 
+// A run with wrong outputs is never uploaded (not even with -s); the file is still written.
 void runNormal(ZephyrantDriver& driver, const Options& options) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
     std::cout << "\n";
     const std::string xml = document->xml();
-    bool uploadWanted = options.submit;
-    if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
-    if (uploadWanted) upload(xml);
+    if (driver.wrongResults() > 0) {
+        std::cerr << getprogname() << ": this run computed wrong results; they are not submitted."
+                  << std::endl;
+    } else {
+        bool uploadWanted = options.submit;
+        if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
+        if (uploadWanted) upload(xml);
+    }
     if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
 }
 
@@ -153,7 +162,8 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
-void runDriverMode(OutputFilter* filter, const Options& options) {
+// Every driver mode ends with kWrongResultsStatus when a check found a wrong output.
+int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
@@ -162,6 +172,7 @@ void runDriverMode(OutputFilter* filter, const Options& options) {
     } else {
         runNormal(driver, options);
     }
+    return driver.wrongResults() > 0 ? kWrongResultsStatus : 0;
 }
 
 int runMain(int argc, char** argv) {
@@ -177,9 +188,9 @@ int runMain(int argc, char** argv) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
-    runDriverMode(filter, options);
+    const int status = runDriverMode(filter, options);
     delete filter;
-    return 0;
+    return status;
 }
 
 }  // namespace

@@ -96,6 +96,10 @@ if start_loop once.out; then
     [ "$loop_status" = 0 ] || fail "one interrupt: status $loop_status"
     tail -n 8 once.out | head -n 2 | grep -qE '^Score:     [0-9]+$' || fail "one interrupt: no statistics"
     tail -n 1 once.out | grep -q '^$' || fail "one interrupt: block not finished"
+    # The checks' verdict on standard error: the interrupted pass counts. A spread or busy
+    # machine warning may come before it.
+    [ "$(grep -v '^zephyrant: warning: ' once.out.err)" = "zephyrant: 0 wrong results in 1 pass." ] ||
+        fail "one interrupt: summary: $(cat once.out.err)"
 fi
 
 # Two interrupts: once the first has been handled (SIGINT no longer caught), the second ends
