@@ -118,6 +118,18 @@ bool ResultStore::findResult(int id, StoredResult* result) {
     return true;
 }
 
+bool ResultStore::findClaimInfo(int id, int* key, std::string* profile) {
+    std::lock_guard<std::mutex> guard(lock);
+    SqliteStatement select(db,
+        "SELECT r.claim_key, p.name FROM results r"
+        " LEFT JOIN profiles p ON p.id = r.profile_id WHERE r.id = ?");
+    select.bind(1, static_cast<long long>(id));
+    if (select.step() != SQLITE_ROW) return false;
+    *key = static_cast<int>(select.integer(0));
+    *profile = select.isNull(1) ? std::string() : select.text(1);
+    return true;
+}
+
 std::vector<ResultListing> ResultStore::listings(const char* sql, const std::string* profile,
                                                  int limit) {
     std::lock_guard<std::mutex> guard(lock);

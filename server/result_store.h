@@ -51,6 +51,8 @@ public:
     bool addResult(const std::string& document, const DocumentSummary& summary, int key, int* id,
                    std::string* error);
     bool findResult(int id, StoredResult* result);
+    // Only what a claim needs: key and profile, without the document.
+    bool findClaimInfo(int id, int* key, std::string* profile);
     std::vector<ResultListing> recentResults(int limit);
     std::vector<ResultListing> profileResults(const std::string& profile);
     // False when there is no such profile.
