@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -326,6 +327,10 @@ void GuardedHttpServer::Front::admit(int fd) {
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    // An answer goes out in two writes (header, body); without this the second waits for the
+    // client's delayed acknowledgement on a kept connection.
+    int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     c->deadline = after(limits.requestDeadlineMs);
     {
         std::lock_guard<std::mutex> guard(lock);
