@@ -494,7 +494,9 @@ void GuardedHttpServer::Front::serve(Connection* c) {
     ++c->served;
     release(c);
     if (!ok || closed || closeAfter || stream.failed || c->bodyUnread) return finish(c);
-    c->buffer.erase(0, c->consumed);
+    // The next request starts where the front framed this one ended, whatever the library read
+    // of a request it refused part-way.
+    c->buffer.erase(0, std::max(c->consumed, c->requestBytes));
     c->consumed = 0;
     c->requestBytes = 0;
     c->kept = true;
