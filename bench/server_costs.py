@@ -4,8 +4,9 @@ peak memory around an entity-amplification upload, a second server on the busy p
 claim request time for a stored document of about 1 MiB, and how fast wrong claim keys are
 answered once the failed-claim limit applies. Bounded in count and time.
 
-Usage: server_costs.py SERVER_BINARY SAMPLE_UPLOAD_BINARY SALT [--rounds 3] [--skip-bomb]
+Usage: server_costs.py SERVER_BINARY SAMPLE_UPLOAD_BINARY SALT [--rounds 3] [--bomb]
 Give two server binaries separated by a comma to compare them alternately, round by round.
+--bomb adds the amplification upload; a server that expands it is stopped by a 2 GB memory cap.
 """
 import argparse
 import hashlib
@@ -159,13 +160,13 @@ def main():
     parser.add_argument("sample_upload")
     parser.add_argument("salt")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--skip-bomb", action="store_true")
+    parser.add_argument("--bomb", action="store_true")
     args = parser.parse_args()
     binaries = args.servers.split(",")
     for round_number in range(args.rounds):
         for binary in binaries:
             print("round %d, %s" % (round_number + 1, binary))
-            if not args.skip_bomb:
+            if args.bomb:
                 bomb(binary, args.salt)
             busy_port(binary)
             costs(binary, args.sample_upload)
