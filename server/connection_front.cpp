@@ -213,7 +213,7 @@ private:
 
 int defaultWorkerCount() {
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::max(4, 2 * processors);
+    return std::min(16, std::max(4, 2 * processors));
 }
 
 struct GuardedHttpServer::Front {

@@ -28,7 +28,8 @@ struct ConnectionLimits {
 };
 
 // Workers run only fully received requests, so they are busy with the processor (checksums,
-// password hashing) or the database: twice the logical processors, at least 4.
+// password hashing) or the database: twice the logical processors, at least 4 and at most 16
+// (each password hash takes tens of MiB while it runs).
 int defaultWorkerCount();
 
 // An httplib server whose connections go through the front instead of its own worker pool.
