@@ -69,6 +69,16 @@ void sendQuietly(int fd, const std::string& text) {
     (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Closing with unread bytes makes the kernel reset the connection, and the client may lose a
+// refusal already sent; what has arrived is read off first (bounded, never waiting).
+void closeGently(int fd) {
+    char scratch[16384];
+    for (int i = 0; i < 8 && recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
+    }
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+}
+
 std::string refusal(int status, const char* reason, const std::string& text) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
            "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
@@ -323,7 +333,7 @@ void GuardedHttpServer::Front::admit(int fd) {
     }
     if (full) {
         sendQuietly(fd, refusal(503, "Service Unavailable", full));
-        close(fd);
+        closeGently(fd);
         return;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -522,13 +532,7 @@ void GuardedHttpServer::Front::release(Connection* c) {
 
 void GuardedHttpServer::Front::finish(Connection* c) {
     release(c);
-    // Closing with unread bytes makes the kernel reset the connection, and the client may lose a
-    // refusal already sent; read off what has arrived (bounded) first.
-    char scratch[16384];
-    for (int i = 0; i < 8 && recv(c->fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0; ++i) {
-    }
-    shutdown(c->fd, SHUT_RDWR);
-    close(c->fd);
+    closeGently(c->fd);
     {
         std::lock_guard<std::mutex> guard(lock);
         auto mine = perAddress.find(c->address);
