@@ -55,10 +55,12 @@ Clock::time_point after(int ms) { return Clock::now() + std::chrono::millisecond
 // Waits until `fd` is ready for `events` or `deadline` passes.
 bool waitFor(int fd, short events, Clock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return false;
+        using std::chrono::milliseconds;
+        const long long left =
+            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
         pollfd entry{fd, events, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        const int ready = poll(&entry, 1, static_cast<int>(std::min(left, 1000LL)));
         if (ready > 0) return true;
         if (ready < 0 && errno != EINTR) return false;
     }
@@ -131,7 +133,8 @@ Framing framingOf(const std::string& header) {
     size_t line = header.find('\n');
     while (line != std::string::npos && line + 1 < header.size()) {
         const size_t next = header.find('\n', line + 1);
-        const std::string text = header.substr(line + 1, (next == std::string::npos ? header.size() : next) - line - 1);
+        const size_t stop = next == std::string::npos ? header.size() : next;
+        const std::string text = header.substr(line + 1, stop - line - 1);
         line = next;
         const size_t colon = text.find(':');
         if (colon == std::string::npos) continue;
@@ -143,7 +146,8 @@ Framing framingOf(const std::string& header) {
         if (name == "expect" && lower(value) == "100-continue") framing.expectContinue = true;
         if (name != "content-length") continue;
         ++lengths;
-        if (value.empty() || value.size() > 15 || value.find_first_not_of("0123456789") != std::string::npos)
+        const bool digits = value.find_first_not_of("0123456789") == std::string::npos;
+        if (value.empty() || value.size() > 15 || !digits)
             framing.badLength = true;
         else
             framing.contentLength = std::stoull(value);
@@ -227,7 +231,8 @@ int defaultWorkerCount() {
 }
 
 struct GuardedHttpServer::Front {
-    Front(GuardedHttpServer* server, const ConnectionLimits& limits) : server(server), limits(limits) {}
+    Front(GuardedHttpServer* server, const ConnectionLimits& limits)
+        : server(server), limits(limits) {}
 
     void start();
     void stop();
@@ -424,8 +429,9 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
     }
     if (c->requestBytes == 0) {
         const size_t end = headerEnd(c->buffer);
-        if (end == std::string::npos && c->buffer.size() <= limits.maxHeaderBytes) return Step::kWait;
-        if (end == std::string::npos || end > limits.maxHeaderBytes)
+        const bool partial = end == std::string::npos;
+        if (partial && c->buffer.size() <= limits.maxHeaderBytes) return Step::kWait;
+        if (partial || end > limits.maxHeaderBytes)
             return refuse(c, 431, "Request Header Fields Too Large", "request header too large");
         const Framing framing = framingOf(c->buffer.substr(0, end));
         if (framing.chunked)

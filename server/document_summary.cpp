@@ -96,7 +96,8 @@ void summarizeRoot(const DocZephyrant& document, DocumentSummary* summary) {
 // Checked anyway, for the whole document, so that a reader change cannot reopen the hole unseen.
 size_t textBytes(const DocumentSummary& summary) {
     size_t bytes = summary.version.size() + summary.checksum.size();
-    for (const MetricSummary& metric : summary.metrics) bytes += metric.name.size() + metric.value.size();
+    for (const MetricSummary& metric : summary.metrics)
+        bytes += metric.name.size() + metric.value.size();
     for (const SectionSummary& section : summary.sections) {
         bytes += section.name.size();
         for (const BenchmarkSummary& benchmark : section.benchmarks) {

@@ -146,7 +146,8 @@ void ResultServer::Impl::routes() {
     http.set_socket_options(reuseAddressOnly);
     const size_t maxBody = config.maxBodyBytes;
     http.set_error_handler([maxBody](Req req, Res res) {
-        if (res.body.empty()) res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
+        if (!res.body.empty()) return;
+        res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
     });
 }
 
