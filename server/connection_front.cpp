@@ -237,10 +237,6 @@ struct GuardedHttpServer::Front {
     void start();
     void stop();
     void admit(int fd);
-    int open() {
-        std::lock_guard<std::mutex> guard(lock);
-        return total;
-    }
 
 private:
     void receiveLoop();
@@ -577,8 +573,6 @@ GuardedHttpServer::GuardedHttpServer(const ConnectionLimits& limits) : limits(li
 GuardedHttpServer::~GuardedHttpServer() = default;
 
 void GuardedHttpServer::setLimits(const ConnectionLimits& newLimits) { limits = newLimits; }
-
-int GuardedHttpServer::openConnections() const { return front ? front->open() : 0; }
 
 bool GuardedHttpServer::widenBacklog(int backlog) {
     const socket_t sock = svr_sock_;

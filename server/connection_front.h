@@ -39,8 +39,6 @@ public:
     ~GuardedHttpServer() override;
     // Takes effect at the next start of serving.
     void setLimits(const ConnectionLimits& limits);
-    // Connections open now (held by the front or a worker).
-    int openConnections() const;
     // After binding: the library listens with a backlog of 5, too few for a burst of connections
     // that the front would admit or refuse at once; Linux takes a second listen() as a resize.
     bool widenBacklog(int backlog);
