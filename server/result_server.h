@@ -28,7 +28,6 @@ struct ServerConfig {
     std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
-    int recentCount = 50;
     ClaimLimits claims;
     ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
 };

@@ -72,7 +72,7 @@ ServerConfig tightConfig() {
 }
 
 TEST(ConnectionFrontTest, IdleAndSlowClientsDoNotStallOthers) {
-    LoopbackServer server(tightConfig());
+    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     // More idle connections than the library's own pool has threads, and slow header senders.
     std::vector<int> idle, slow;
@@ -108,7 +108,7 @@ TEST(ConnectionFrontTest, IdleAndSlowClientsDoNotStallOthers) {
 }
 
 TEST(ConnectionFrontTest, IdleKeptConnectionIsClosedPromptly) {
-    LoopbackServer server(tightConfig());
+    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const int fd = connectFrom("127.0.0.1", server.port);
     ASSERT_GE(fd, 0);
@@ -126,7 +126,7 @@ TEST(ConnectionFrontTest, ConnectionsAreBoundedPerAddressAndInAll) {
     config.connections.maxPerAddress = 3;
     config.connections.maxConnections = 5;
     config.connections.requestDeadlineMs = 10000;
-    LoopbackServer server(config);
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     std::vector<int> held;
     for (int i = 0; i < 3; ++i) held.push_back(connectFrom("127.0.0.30", server.port));
@@ -150,7 +150,7 @@ TEST(ConnectionFrontTest, ConnectionsAreBoundedPerAddressAndInAll) {
 }
 
 TEST(ConnectionFrontTest, ExpectContinueIsAnsweredOnce) {
-    LoopbackServer server(tightConfig());
+    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const int fd = connectFrom("127.0.0.1", server.port);
     ASSERT_GE(fd, 0);
@@ -168,7 +168,7 @@ TEST(ConnectionFrontTest, ExpectContinueIsAnsweredOnce) {
 }
 
 TEST(ConnectionFrontTest, ChunkedAndOversizedHeadersAreRefused) {
-    LoopbackServer server(tightConfig());
+    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const std::string cases[][2] = {
         {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
@@ -189,11 +189,11 @@ TEST(ConnectionFrontTest, ChunkedAndOversizedHeadersAreRefused) {
 TEST(ServerListenTest, BusyPortIsRefused) {
     LoopbackServer first;
     ASSERT_TRUE(first.ready) << first.error;
-    ResultStore store;
     testing::TempDir dir;
     std::string error;
-    ASSERT_TRUE(store.open(dir.path + "/second.db", &error)) << error;
-    ResultServer second(&store, testing::fastServerConfig());
+    std::unique_ptr<ResultStore> store = openResultStore(dir.path + "/second.db", &error);
+    ASSERT_TRUE(store) << error;
+    ResultServer second(store.get(), testing::fastServerConfig());
     int port = 0;
     EXPECT_FALSE(second.bind("127.0.0.1", first.port, &port, &error));
     EXPECT_NE(error.find("in use"), std::string::npos) << error;

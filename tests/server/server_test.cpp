@@ -8,12 +8,14 @@
 
 #include "submit/upload.h"
 #include "submit/upload_internal.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
 
 namespace zephyrant {
 namespace {
 
+using testing::EngineTest;
 using testing::LoopbackServer;
 using testing::SampleOptions;
 using testing::sampleDocument;
@@ -44,8 +46,10 @@ std::string withScore(std::string document, const std::string& from, const std::
     return document.replace(document.find(from), from.size(), to);
 }
 
-TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
-    LoopbackServer server;
+class ResultServerTest : public EngineTest {};
+
+TEST_P(ResultServerTest, RejectsBadUploadsWithShortReasons) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string good = sampleDocument();
@@ -79,11 +83,11 @@ TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
         EXPECT_NE(reply.second.find(c.reason), std::string::npos) << c.name << ": " << reply.second;
         EXPECT_LT(reply.second.size(), 80u) << c.name;
     }
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
 }
 
-TEST(ResultServerTest, RejectsMalformedRequests) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, RejectsMalformedRequests) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string body = "--abc\r\nContent-Disposition: form-data; name=\"document\"\r\n\r\nx\r\n";
@@ -113,7 +117,7 @@ TEST(ResultServerTest, RejectsMalformedRequests) {
     ASSERT_TRUE(form);
     EXPECT_EQ(form->status, 413);
     EXPECT_EQ(form->body, "form body over 8 KB\n");
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
     auto page = client.Get("/");  // still serving
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
@@ -155,19 +159,19 @@ TEST(DocumentSummaryTest, DeclarationsAreRefusedBeforeAnythingIsExpanded) {
     EXPECT_EQ(summary.score, 7);
 }
 
-TEST(ResultServerTest, EntityAmplificationUploadIsRefused) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, EntityAmplificationUploadIsRefused) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string bomb = entityBomb(9);  // 10^11 bytes once expanded
     auto reply = post(client, form(bomb, calculate_hash(bomb)));
     EXPECT_EQ(reply.first, 400);
     EXPECT_NE(reply.second.find("declares a DTD"), std::string::npos) << reply.second;
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
 }
 
-TEST(ResultServerTest, ViewShowsTheResultEscaped) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ViewShowsTheResultEscaped) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     SampleOptions hostile;
@@ -204,8 +208,8 @@ TEST(ResultServerTest, ViewShowsTheResultEscaped) {
     }
 }
 
-TEST(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     for (const char* elapsed : {"1e300", "nan", "-inf"}) {
@@ -220,8 +224,8 @@ TEST(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
     }
 }
 
-TEST(ResultServerTest, RecentResultsNewestFirst) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, RecentResultsNewestFirst) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     SampleOptions first, second;
@@ -238,9 +242,11 @@ TEST(ResultServerTest, RecentResultsNewestFirst) {
     EXPECT_LT(newer, older);
 }
 
-class ClaimTest : public ::testing::Test {
+class ClaimTest : public EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(server.ready) << server.error;
         id = uploadOk(client, sampleDocument(), &key);
     }
@@ -254,16 +260,16 @@ protected:
     }
     std::string profileOf(int resultId) {
         StoredResult stored;
-        return server.store.findResult(resultId, &stored) ? stored.profile : "?";
+        return server.store->findResult(resultId, &stored) ? stored.profile : "?";
     }
 
-    LoopbackServer server;
+    LoopbackServer server{GetParam()};
     httplib::Client client{"127.0.0.1", server.port};
     int id = 0;
     int key = 0;
 };
 
-TEST_F(ClaimTest, KeyIsRequired) {
+TEST_P(ClaimTest, KeyIsRequired) {
     auto page = client.Get(claimPath(id, key).c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
@@ -276,15 +282,15 @@ TEST_F(ClaimTest, KeyIsRequired) {
     EXPECT_EQ(claim(id + 100, key, "mallory", "pw"), 404);
     EXPECT_EQ(profileOf(id), "");
     std::string hash;
-    EXPECT_FALSE(server.store.findProfileHash("mallory", &hash));
+    EXPECT_FALSE(server.store->findProfileHash("mallory", &hash));
 }
 
-TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
+TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
     const std::string name = "x'); DROP TABLE results; -- <i>\"";
     EXPECT_EQ(claim(id, key, name, "secret"), 200);
     EXPECT_EQ(profileOf(id), name);
     std::string hash;
-    ASSERT_TRUE(server.store.findProfileHash(name, &hash));
+    ASSERT_TRUE(server.store->findProfileHash(name, &hash));
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(hash.find("secret"), std::string::npos);
     EXPECT_EQ(claim(id, key, "someone else", "pw"), 409);  // claimed once
@@ -304,27 +310,36 @@ TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
     EXPECT_NE(page->body.find("view?id=" + std::to_string(id2) + "\""), std::string::npos);
     EXPECT_NE(page->body.find("&lt;i&gt;&quot;"), std::string::npos);
     EXPECT_EQ(page->body.find("<i>"), std::string::npos);
-    EXPECT_EQ(server.store.resultCount(), 2);
+    EXPECT_EQ(server.store->resultCount(), 2);
     auto unknown = client.Get("/zephyrant2/profile?name=nobody");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
 }
 
-// The key is checked before the stored document is read: a wrong key costs one small query.
-TEST_F(ClaimTest, KeyIsCheckedBeforeTheDocumentIsRead) {
+// A claim never reads the stored document: the key is checked with one small query and the page
+// comes from the result's tables, so an unreadable document changes nothing.
+TEST(ClaimCostTest, ClaimDoesNotReadTheDocument) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((server.dir.path + "/results.db").c_str(), &db), SQLITE_OK);
-        const std::string sql = "UPDATE results SET document = 'not xml' WHERE id = " + std::to_string(id);
+        ASSERT_EQ(sqlite3_open(server.location.c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "UPDATE result_documents SET document = 'not xml' WHERE result_id = " + std::to_string(id);
         EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 1);
         sqlite3_close(db);
     }
-    auto wrong = client.Get(claimPath(id, key ^ 1).c_str());
+    const std::string path = "/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=";
+    auto wrong = client.Get((path + std::to_string(key ^ 1)).c_str());
     ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 403);  // not the 500 of an unreadable document
-    auto right = client.Get(claimPath(id, key).c_str());
+    EXPECT_EQ(wrong->status, 403);
+    auto right = client.Get((path + std::to_string(key)).c_str());
     ASSERT_TRUE(right);
-    EXPECT_EQ(right->status, 500);
+    EXPECT_EQ(right->status, 200);
 }
 
 TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
@@ -332,7 +347,7 @@ TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
     config.claims.perResult = 3;
     config.claims.perAddress = 6;
     config.claims.perProfile = 2;
-    LoopbackServer server(config);
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     auto claim = [&](int id, int key, const char* profile, const char* password) {
@@ -363,7 +378,7 @@ TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
     EXPECT_FALSE(locked->get_header_value("Retry-After").empty());
 }
 
-TEST_F(ClaimTest, BadProfileNamesAreRefused) {
+TEST_P(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(claim(id, key, "", "pw"), 400);
     EXPECT_EQ(claim(id, key, std::string(65, 'n'), "pw"), 400);
     EXPECT_EQ(claim(id, key, "tab\there", "pw"), 400);
@@ -371,8 +386,8 @@ TEST_F(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(profileOf(id), "");
 }
 
-TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ConcurrentUploadsAreAllStored) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     const int kThreads = 8;
     const int kPerThread = 25;
@@ -400,8 +415,11 @@ TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
     std::set<int> distinct;
     for (const std::vector<int>& list : ids) distinct.insert(list.begin(), list.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
-    EXPECT_EQ(server.store.resultCount(), kThreads * kPerThread);
+    EXPECT_EQ(server.store->resultCount(), kThreads * kPerThread);
 }
+
+ZEPHYRANT_ON_EVERY_ENGINE(ResultServerTest);
+ZEPHYRANT_ON_EVERY_ENGINE(ClaimTest);
 
 }  // namespace
 }  // namespace zephyrant
