@@ -1,4 +1,5 @@
 // Program entry: options, the choice of mode, the upload dialogue and the output file.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +20,9 @@
 namespace zephyrant {
 namespace {
 
+// Exit status of a run in which a workload's check found a wrong output.
+const int kWrongResultsStatus = 3;
+
 struct Options {
     int singleBenchmark = 0;
     bool loop = false;
@@ -37,13 +41,26 @@ struct Options {
     usage(-1);
 }
 
-// Ends the process through usage() for -h, -?, an unknown option or a missing argument.
+// The long options; the short ones keep their getopt letters, texts and statuses.
+enum LongOnly { kVersionOption = 256 };
+const struct option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void printVersion() {
+    std::cout << versionText() << std::endl;
+    std::exit(0);
+}
+
+// Ends the process through usage() for -h, -?, --help, an unknown option or a missing argument.
 // Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
 // whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
     Options options;
     int option;
-    while ((option = getopt(argc, argv, "+b:chl:no:qst?")) != -1) {
+    while ((option = getopt_long(argc, argv, "+b:chl:no:qst?", kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'b': options.singleBenchmark = std::atoi(optarg); break;
             case 'c': options.loop = true; break;
@@ -65,6 +82,7 @@ Options parseOptions(int argc, char** argv) {
                 options.submit = true;
                 break;
             case 't': options.stress = true; break;
+            case kVersionOption: printVersion();
             default: usage(0);
         }
     }
@@ -115,13 +133,19 @@ void upload(const std::string& xml) {
               << std::flush;
 }
 
+// A run with wrong outputs is never uploaded (not even with -s); the file is still written.
 void runNormal(ZephyrantDriver& driver, const Options& options) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
     std::cout << "\n";
     const std::string xml = document->xml();
-    bool uploadWanted = options.submit;
-    if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
-    if (uploadWanted) upload(xml);
+    if (driver.wrongResults() > 0) {
+        std::cerr << getprogname() << ": this run computed wrong results; they are not submitted."
+                  << std::endl;
+    } else {
+        bool uploadWanted = options.submit;
+        if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
+        if (uploadWanted) upload(xml);
+    }
     if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
 }
 
@@ -137,7 +161,8 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
-void runDriverMode(OutputFilter* filter, const Options& options) {
+// Every driver mode ends with kWrongResultsStatus when a check found a wrong output.
+int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
@@ -146,6 +171,7 @@ void runDriverMode(OutputFilter* filter, const Options& options) {
     } else {
         runNormal(driver, options);
     }
+    return driver.wrongResults() > 0 ? kWrongResultsStatus : 0;
 }
 
 int runMain(int argc, char** argv) {
@@ -161,9 +187,9 @@ int runMain(int argc, char** argv) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
-    runDriverMode(filter, options);
+    const int status = runDriverMode(filter, options);
     delete filter;
-    return 0;
+    return status;
 }
 
 }  // namespace
