@@ -15,6 +15,7 @@
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/quiet_output.h"
+#include "output/spread_warning.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
@@ -181,7 +182,7 @@ int runMain(int argc, char** argv) {
     if (options.quiet) {
         filter = new QuietOutput();
     } else {
-        filter = new ConsoleOutput();
+        filter = new SpreadWarning(new ConsoleOutput(), std::cerr);
     }
     if (options.load) {
         delete filter;
