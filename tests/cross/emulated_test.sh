@@ -24,16 +24,16 @@ check() { # check <description> <command...>
 
 # The unit tests in one emulated process (an emulator start per test would cost more than most
 # tests). Left out, with the reason:
-#  - ServerCrashTest starts the arm64 server as a child process, and the death tests start the
-#    test program again: the emulator does not follow exec of an arm64 program, and registering
-#    a binfmt handler would change the whole machine.
+#  - ServerCrashTest and ServerListenTest.BusyPortIsRefused start the arm64 server as a child
+#    process, and the death tests start the test program again: the emulator does not follow
+#    exec of an arm64 program, and registering a binfmt handler would change the whole machine.
 #  - the PostgreSQL cases, which run beside a database server of their own in ctest.
 #  - the full-size runs of the real workloads (8 timed runs at the catalogue's sizes): the whole
 #    quiet run below does the same work through the program itself.
 heavy='*FullSize*:*Factory*Run*:LuaTest.FullRunFillsTheResult:PrimeTest.RunFillsTheResultForEachForm'
 heavy+=':BlowfishWorkloadTest.FourConcurrentWorkersCountFourTimesTheBytes'
 check "unit tests under emulation" \
-    run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-*ServerCrashTest.*:*DeathTest.*:*/PostgreSQL:$heavy"
+    run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-*ServerCrashTest.*:ServerListenTest.BusyPortIsRefused:*DeathTest.*:*/PostgreSQL:$heavy"
 
 # The probe: NEON reported (SIMD 1), the platform named, and the NEON kernels picked by the
 # vector instances (also checked by the unit test InstructionSetAarch64).
