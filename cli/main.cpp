@@ -2,15 +2,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "cli/files.h"
 #include "cli/interrupt.h"
 #include "cli/program.h"
 #include "document/document.h"
+#include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/quiet_output.h"
@@ -37,7 +37,8 @@ struct Options {
     usage(-1);
 }
 
-// Ends the process through usage() for -h, -?, an unknown option or a missing argument.
+// Ends the process through usage() for -h or -? (status 0), and after getopt's diagnostic for an
+// unknown option or a missing argument (status 2: a usage error is not a run).
 // Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
 // whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
@@ -65,26 +66,32 @@ Options parseOptions(int argc, char** argv) {
                 options.submit = true;
                 break;
             case 't': options.stress = true; break;
-            default: usage(0);
+            case 'h': usage(0);
+            // getopt answers '?' both for -? itself and for an error; only an error leaves the
+            // offending letter in optopt (glibc clears it, other systems store the '?').
+            default: usage(optopt == 0 || optopt == '?' ? 0 : 2);
         }
     }
     return options;
 }
 
-std::string readWholeFile(const std::string& fileName) {
-    std::ifstream file(fileName.c_str(), std::ios::in | std::ios::binary);
-    if (!file.is_open()) return "";
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Shows a saved document and writes it again to "output.xml". A file that cannot be read or
-// parsed shows as an empty document.
+// Shows a saved document and writes it again to "output.xml"; 1 when that file cannot be
+// written. A file that cannot be read or parsed shows as an empty document. A document whose
+// checksum does not verify is not signed afresh: it keeps the checksum it came with.
 int runLoadMode(const std::string& loadFile) {
     std::unique_ptr<DocZephyrant> document(new DocZephyrant());
-    document->parse_document(readWholeFile(loadFile));
+    std::string text;
+    readSavedDocument(loadFile, &text);
+    const bool parsed = document->parse_document(text);
+    const bool altered = parsed && document->checksum() != document->checksumValue;
+    if (altered) {
+        std::cerr << getprogname() << ": warning: the checksum of \"" << loadFile
+                  << "\" does not match its content; output.xml keeps the checksum it came with."
+                  << std::endl;
+    }
     displayDocument(document.get());
-    writeResultFile("output.xml", document->xml());
-    return 0;
+    const std::string xml = altered ? document->xmlAsRead() : document->xml();
+    return writeResultFile("output.xml", xml) ? 0 : 1;
 }
 
 // The prompt is answered by one character; only "n" or "N" declines, end of input accepts.
@@ -115,14 +122,15 @@ void upload(const std::string& xml) {
               << std::flush;
 }
 
-void runNormal(ZephyrantDriver& driver, const Options& options) {
+int runNormal(ZephyrantDriver& driver, const Options& options) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
     std::cout << "\n";
     const std::string xml = document->xml();
     bool uploadWanted = options.submit;
     if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
     if (uploadWanted) upload(xml);
-    if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
+    if (options.writeOutputFile && !writeResultFile(options.outputFile, xml)) return 1;
+    return 0;
 }
 
 // The endless modes run until the first interrupt, which ends them with their final statistics.
@@ -137,15 +145,29 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
-void runDriverMode(OutputFilter* filter, const Options& options) {
+// 1 for a benchmark code that is not in the catalogue (after its empty block) and for an output
+// file that could not be written.
+int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
-    } else if (options.loop || options.stress) {
-        runEndlessMode(driver, options.loop);
-    } else {
-        runNormal(driver, options);
+        const BenchmarkType code = static_cast<BenchmarkType>(options.singleBenchmark);
+        return Metadata::benchmark_name(code) == "Unknown Benchmark" ? 1 : 0;
     }
+    if (options.loop || options.stress) {
+        runEndlessMode(driver, options.loop);
+        return 0;
+    }
+    return runNormal(driver, options);
+}
+
+// An output file that cannot be written is found before a run of many minutes, not after it.
+bool outputFileWritable(const Options& options) {
+    std::string reason;
+    if (!options.writeOutputFile || canReplaceFile(options.outputFile, &reason)) return true;
+    std::cerr << getprogname() << ": cannot write to file \"" << options.outputFile << "\"."
+              << std::endl;
+    return false;
 }
 
 int runMain(int argc, char** argv) {
@@ -161,9 +183,14 @@ int runMain(int argc, char** argv) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
-    runDriverMode(filter, options);
+    const bool singleOrEndless = options.singleBenchmark != 0 || options.loop || options.stress;
+    if (!singleOrEndless && !outputFileWritable(options)) {
+        delete filter;
+        return 1;
+    }
+    const int status = runDriverMode(filter, options);
     delete filter;
-    return 0;
+    return status;
 }
 
 }  // namespace
