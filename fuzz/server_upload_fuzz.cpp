@@ -11,9 +11,18 @@
 
 namespace {
 
+char folder[] = "/tmp/zephyrant-fuzz-XXXXXX";
+
+// The database lives for the whole run and is removed when the fuzzer exits.
+void removeFolder() {
+    for (const char* name : {"/results.db", "/results.db-wal", "/results.db-shm"})
+        ::unlink((std::string(folder) + name).c_str());
+    ::rmdir(folder);
+}
+
 zephyrant::ResultStore* openStore() {
-    static char folder[] = "/tmp/zephyrant-fuzz-XXXXXX";
     if (::mkdtemp(folder) == nullptr) std::abort();
+    std::atexit(removeFolder);
     zephyrant::ResultStore* store = new zephyrant::ResultStore();
     if (!store->open(std::string(folder) + "/results.db", nullptr)) std::abort();
     return store;
