@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "server/result_server.h"
@@ -23,9 +24,11 @@ void removeFolder() {
 zephyrant::ResultStore* openStore() {
     if (::mkdtemp(folder) == nullptr) std::abort();
     std::atexit(removeFolder);
-    zephyrant::ResultStore* store = new zephyrant::ResultStore();
-    if (!store->open(std::string(folder) + "/results.db", nullptr)) std::abort();
-    return store;
+    std::string error;
+    std::unique_ptr<zephyrant::ResultStore> store =
+        zephyrant::openResultStore(std::string(folder) + "/results.db", &error);
+    if (!store) std::abort();
+    return store.release();
 }
 
 }  // namespace

@@ -11,8 +11,12 @@ std::string escapeHtml(const std::string& text);
 // A complete page; `title` is escaped here, `body` must already be HTML.
 std::string htmlPage(const std::string& title, const std::string& body);
 
-// An inline SVG bar for `score` on a scale where `fullScale` fills the whole width.
-std::string scoreBar(int score, int fullScale);
+// An inline SVG bar `width` pixels wide for `score` on the logarithmic scale all pages share
+// (10 at the left edge, 1,000,000 at the right), with a mark at the reference machine's 1000.
+std::string scoreBar(int score, int width = 300);
+
+// A one-line caption that explains the bars' scale.
+std::string scaleNote();
 
 // Seconds since the epoch as "YYYY-MM-DD HH:MM UTC".
 std::string formatTime(long long seconds);

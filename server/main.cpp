@@ -22,10 +22,12 @@ struct Options {
 };
 
 void printUsage(std::ostream& out) {
-    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE ]\n\n"
+    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n\n"
            "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
            "                          port 0 picks a free port)\n"
            "    --database FILE       SQLite database of results (default results.db)\n"
+           "    --database URI        PostgreSQL database of results, as a libpq connection\n"
+           "                          URI (postgresql://USER@HOST/NAME or postgres://...)\n"
            "    --help                print this message\n";
 }
 
@@ -79,11 +81,11 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     std::string error;
-    ResultStore store;
-    if (!initSecrets()) error = "libsodium cannot be initialised";
-    else store.open(options.database, &error);
+    std::unique_ptr<ResultStore> store;
     initDocumentReader();
-    ResultServer server(&store);
+    if (!initSecrets()) error = "libsodium cannot be initialised";
+    else store = openResultStore(options.database, &error);
+    ResultServer server(store.get());
     int port = 0;
     if (error.empty()) server.bind(options.host, options.port, &port, &error);
     if (!error.empty()) {

@@ -1,7 +1,6 @@
 // The result server's HTML pages.
 #include "server/pages.h"
 
-#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -10,22 +9,8 @@
 namespace zephyrant {
 namespace {
 
-// Bars are drawn against the larger of the reference score and the best score shown.
-const int kReferenceScore = 1000;
-
 std::string cell(const std::string& text) { return "<td>" + escapeHtml(text) + "</td>"; }
 std::string numberCell(long long value) { return "<td class=\"num\">" + std::to_string(value) + "</td>"; }
-
-int barScale(const DocumentSummary& summary) {
-    int scale = std::max(kReferenceScore, summary.score);
-    for (const SectionSummary& section : summary.sections) {
-        scale = std::max(scale, section.score);
-        for (const BenchmarkSummary& benchmark : section.benchmarks)
-            for (const ResultSummary& result : benchmark.results)
-                scale = std::max(scale, result.score);
-    }
-    return scale;
-}
 
 // Whole seconds of a document's elapsed time. Documents are outside input: a value that is not a
 // finite number of plausible size (converting it to an integer would be undefined) shows as "?".
@@ -35,43 +20,44 @@ std::string elapsedText(double seconds) {
 }
 
 std::string systemTable(const DocumentSummary& summary) {
-    std::string html = "<h2>System Information</h2>\n<table class=\"system\">\n";
+    std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"system\">\n";
     for (const MetricSummary& metric : summary.metrics)
         html += "<tr><th>" + escapeHtml(metric.name) + "</th>" + cell(metric.value) + "</tr>\n";
-    return html + "</table>\n";
+    return html + "</table></div>\n";
 }
 
-std::string scoreTable(const DocumentSummary& summary, int scale) {
-    std::string html = "<h2>Scores</h2>\n<table class=\"scores\">\n"
+std::string scoreTable(const DocumentSummary& summary) {
+    std::string html = "<h2>Scores</h2>\n<div class=\"wide\"><table class=\"scores\">\n"
                        "<tr><th>Section</th><th>Score</th><th></th></tr>\n";
     for (const SectionSummary& section : summary.sections)
         html += "<tr>" + cell(section.name) + numberCell(section.score) + "<td>" +
-                scoreBar(section.score, scale) + "</td></tr>\n";
+                scoreBar(section.score) + "</td></tr>\n";
     html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "<td>" +
-            scoreBar(summary.score, scale) + "</td></tr>\n";
-    return html + "</table>\n";
+            scoreBar(summary.score) + "</td></tr>\n";
+    return html + "</table></div>\n";
 }
 
-std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result, int scale) {
+std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result) {
     std::string score = result.score < 0 ? std::string("<td class=\"num\">n/a</td>")
                                          : numberCell(result.score);
     return "<tr>" + cell(benchmark.name) + numberCell(result.threads) +
            cell(result.simd ? "vector" : "scalar") + cell(result.comment) + score + "<td>" +
-           scoreBar(result.score, scale) + "</td></tr>\n";
+           scoreBar(result.score) + "</td></tr>\n";
 }
 
-std::string sectionTable(const SectionSummary& section, int scale) {
-    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<table class=\"benchmarks\">\n"
+std::string sectionTable(const SectionSummary& section) {
+    if (section.benchmarks.empty()) return std::string();
+    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<div class=\"wide\"><table class=\"benchmarks\">\n"
                        "<tr><th>Benchmark</th><th>Threads</th><th>Form</th><th>Rate</th>"
                        "<th>Score</th><th></th></tr>\n";
     for (const BenchmarkSummary& benchmark : section.benchmarks)
         for (const ResultSummary& result : benchmark.results)
-            html += resultRow(benchmark, result, scale);
-    return html + "</table>\n";
+            html += resultRow(benchmark, result);
+    return html + "</table></div>\n";
 }
 
-std::string resultBody(const StoredResult& stored, const DocumentSummary& summary) {
-    const int scale = barScale(summary);
+std::string resultBody(const StoredResult& stored, const DocumentSummary& summary,
+                       const std::string& extra) {
     std::ostringstream html;
     html << "<h1>Result " << stored.id << "</h1>\n<p>" << escapeHtml(summary.version)
          << ", uploaded " << formatTime(stored.created) << ". Elapsed "
@@ -81,19 +67,9 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
               << escapeHtml(stored.profile) << "</a>.";
     html << " <a href=\"/zephyrant2/document?id=" << stored.id
          << "\" download>Download the result document (XML)</a></p>\n";
-    html << scoreTable(summary, scale) << systemTable(summary);
-    for (const SectionSummary& section : summary.sections) html << sectionTable(section, scale);
+    html << scoreTable(summary) << scaleNote() << extra << systemTable(summary);
+    for (const SectionSummary& section : summary.sections) html << sectionTable(section);
     return html.str();
-}
-
-std::string listingTable(const std::vector<ResultListing>& results) {
-    std::string html = "<table class=\"results\">\n<tr><th>Result</th><th>Score</th>"
-                       "<th>Processor</th><th>Version</th><th>Uploaded</th></tr>\n";
-    for (const ResultListing& item : results)
-        html += "<tr><td><a href=\"" + viewPath(item.id) + "\">" + std::to_string(item.id) +
-                "</a></td>" + numberCell(item.score) + cell(item.processor) +
-                cell(item.version) + cell(formatTime(item.created)) + "</tr>\n";
-    return html + "</table>\n";
 }
 
 std::string claimForm(const StoredResult& stored) {
@@ -117,26 +93,18 @@ std::string profilePath(const std::string& profile) {
     return "/zephyrant2/profile?name=" + encodeQueryValue(profile);
 }
 
-std::string viewPage(const StoredResult& stored, const DocumentSummary& summary) {
-    return htmlPage("Zephyrant result " + std::to_string(stored.id), resultBody(stored, summary));
+std::string viewPage(const StoredResult& stored, const DocumentSummary& summary,
+                     const std::string& extra) {
+    return htmlPage("Zephyrant result " + std::to_string(stored.id),
+                    resultBody(stored, summary, extra));
 }
 
 std::string claimPage(const StoredResult& stored, const DocumentSummary& summary,
                       const std::string& notice) {
     std::string body = notice.empty() ? std::string() : "<p><strong>" + escapeHtml(notice) + "</strong></p>\n";
     if (stored.profile.empty()) body += claimForm(stored);
-    body += resultBody(stored, summary);
+    body += resultBody(stored, summary, std::string());
     return htmlPage("Claim zephyrant result " + std::to_string(stored.id), body);
-}
-
-std::string recentPage(const std::vector<ResultListing>& results) {
-    return htmlPage("Zephyrant Result Browser",
-                    "<h1>Recent results</h1>\n" + listingTable(results));
-}
-
-std::string profilePage(const std::string& profile, const std::vector<ResultListing>& results) {
-    return htmlPage("Zephyrant profile " + profile,
-                    "<h1>Profile " + escapeHtml(profile) + "</h1>\n" + listingTable(results));
 }
 
 std::string messagePage(const std::string& title, const std::string& message) {

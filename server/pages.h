@@ -9,12 +9,12 @@
 
 namespace zephyrant {
 
-std::string viewPage(const StoredResult& stored, const DocumentSummary& summary);
+// `extra` (HTML) goes between the result's scores and its system information.
+std::string viewPage(const StoredResult& stored, const DocumentSummary& summary,
+                     const std::string& extra);
 // The result and the form that adds it to a profile; `notice` (plain text) is shown above it.
 std::string claimPage(const StoredResult& stored, const DocumentSummary& summary,
                       const std::string& notice);
-std::string recentPage(const std::vector<ResultListing>& results);
-std::string profilePage(const std::string& profile, const std::vector<ResultListing>& results);
 // A page with a heading and one paragraph, both plain text.
 std::string messagePage(const std::string& title, const std::string& message);
 

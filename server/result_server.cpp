@@ -8,6 +8,7 @@
 #include <climits>
 #include <thread>
 
+#include "server/browse.h"
 #include "server/pages.h"
 #include "submit/upload.h"
 
@@ -28,6 +29,13 @@ void reject(httplib::Response& res, int status, const std::string& reason) {
 void page(httplib::Response& res, int status, const std::string& html) {
     res.status = status;
     res.set_content(html, kHtml);
+}
+
+void sendReply(httplib::Response& res, const BrowseReply& reply) {
+    res.status = reply.status;
+    if (!reply.attachmentName.empty())
+        res.set_header("Content-Disposition", "attachment; filename=\"" + reply.attachmentName + "\"");
+    res.set_content(reply.body, reply.contentType);
 }
 
 // A decimal number 0 .. INT_MAX written with digits only.
@@ -75,8 +83,9 @@ struct ResultServer::Impl {
     void view(const httplib::Request& req, httplib::Response& res);
     void document(const httplib::Request& req, httplib::Response& res);
     void claim(const httplib::Request& req, httplib::Response& res);
-    void profile(const httplib::Request& req, httplib::Response& res);
-    void recent(const httplib::Request& req, httplib::Response& res);
+    // The browser's lists, comparisons and API answers, made in browse.cpp.
+    void browse(const httplib::Request& req, httplib::Response& res,
+                BrowseReply (*make)(ResultStore&, const QueryParams&));
 
     bool loadResult(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                     DocumentSummary* summary);
@@ -95,9 +104,20 @@ void ResultServer::Impl::routes() {
     http.Get("/zephyrant2/document", [this](Req req, Res res) { document(req, res); });
     http.Get("/zephyrant2/claim/", [this](Req req, Res res) { claim(req, res); });
     http.Post("/zephyrant2/claim/", [this](Req req, Res res) { claim(req, res); });
-    http.Get("/zephyrant2/profile", [this](Req req, Res res) { profile(req, res); });
-    http.Get("/", [this](Req req, Res res) { recent(req, res); });
+    http.Get("/zephyrant2/profile", [this](Req req, Res res) { browse(req, res, profileReply); });
+    http.Get("/", [this](Req req, Res res) { browse(req, res, searchReply); });
+    http.Get("/search", [this](Req req, Res res) { browse(req, res, searchReply); });
+    http.Get("/compare", [this](Req req, Res res) { browse(req, res, compareReply); });
+    http.Get("/api/search", [this](Req req, Res res) { browse(req, res, apiSearchReply); });
+    http.Get("/api/search.csv", [this](Req req, Res res) { browse(req, res, apiSearchCsvReply); });
+    http.Get("/api/compare", [this](Req req, Res res) { browse(req, res, apiCompareReply); });
+    http.Get(R"(/api/results/([^/]*))", [this](Req req, Res res) {
+        sendReply(res, apiResultReply(*store, req.matches[1]));
+    });
     http.set_payload_max_length(config.maxBodyBytes);
+    // Replies go out in more than one write; without this, each kept-alive request waits for
+    // the client's delayed acknowledgement (tens of milliseconds).
+    http.set_tcp_nodelay(true);
     http.set_error_handler([](Req, Res res) {
         if (res.body.empty()) res.set_content(std::string(defaultReason(res.status)) + "\n", kText);
     });
@@ -136,27 +156,25 @@ bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Respon
         page(res, 404, messagePage("Result not found", "There is no result with this number."));
         return false;
     }
-    if (!summarizeDocument(stored->document, summary, nullptr)) {
-        page(res, 500, messagePage("Result unreadable", "The stored document cannot be read."));
-        return false;
-    }
+    *summary = stored->summary;
     return true;
 }
 
 void ResultServer::Impl::view(const httplib::Request& req, httplib::Response& res) {
     StoredResult stored;
     DocumentSummary summary;
-    if (loadResult(req, res, &stored, &summary)) page(res, 200, viewPage(stored, summary));
+    if (loadResult(req, res, &stored, &summary))
+        page(res, 200, viewPage(stored, summary, standingHtml(*store, stored)));
 }
 
 void ResultServer::Impl::document(const httplib::Request& req, httplib::Response& res) {
     int id = 0;
-    StoredResult stored;
-    if (!parseNumber(req.get_param_value("id"), &id) || !store->findResult(id, &stored))
+    std::string xml;
+    if (!parseNumber(req.get_param_value("id"), &id) || !store->findDocument(id, &xml))
         return page(res, 404, messagePage("Result not found", "There is no result with this number."));
     res.set_header("Content-Disposition",
                    "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
-    res.set_content(stored.document, "application/xml");
+    res.set_content(xml, "application/xml");
 }
 
 bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res,
@@ -219,16 +237,9 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     page(res, 500, messagePage("Not saved", "The claim could not be stored."));
 }
 
-void ResultServer::Impl::profile(const httplib::Request& req, httplib::Response& res) {
-    const std::string name = req.get_param_value("name");
-    std::string hash;
-    if (!store->findProfileHash(name, &hash))
-        return page(res, 404, messagePage("Profile not found", "There is no profile of this name."));
-    page(res, 200, profilePage(name, store->profileResults(name)));
-}
-
-void ResultServer::Impl::recent(const httplib::Request&, httplib::Response& res) {
-    page(res, 200, recentPage(store->recentResults(config.recentCount)));
+void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& res,
+                                BrowseReply (*make)(ResultStore&, const QueryParams&)) {
+    sendReply(res, make(*store, req.params));
 }
 
 ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl) {

@@ -17,7 +17,6 @@ struct ServerConfig {
     std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
-    int recentCount = 50;
 };
 
 // The answer to an upload: the HTTP status and the plain-text body.

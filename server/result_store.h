@@ -1,9 +1,9 @@
-// The result server's storage: results, their keys and profiles, in one SQLite database.
+// The result server's storage interface: results with their sections, benchmarks, results and
+// system metrics in tables of their own, keys and profiles. Engines: SQLite (the embedded
+// default) and PostgreSQL; tests also have an in-memory fake.
 #pragma once
 
-#include <sqlite3.h>
-
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,21 +11,52 @@
 
 namespace zephyrant {
 
+// One stored result, as the pages and the API need it: no document parsing needed.
 struct StoredResult {
     int id = 0;
     int key = 0;
-    std::string document;  // the uploaded bytes, verbatim
-    int score = 0;
-    long long created = 0;  // seconds since the epoch
-    std::string profile;    // empty while unclaimed
+    long long created = 0;   // seconds since the epoch
+    std::string profile;     // empty while unclaimed
+    DocumentSummary summary; // version, checksum, score, elapsed, metrics, sections (from tables)
 };
 
+// What a listing shows of a result.
 struct ResultListing {
     int id = 0;
     int score = 0;
-    std::string version;
-    std::string processor;
     long long created = 0;
+    std::string version;
+    std::string processor;   // metric 6
+    std::string platform;    // metric 1
+    std::string os;          // metric 3 (operating system)
+    std::string profile;
+};
+
+// A search. Text filters match a case-insensitive substring (empty: no filter); score bounds
+// are inclusive (negative: no bound). Results come newest first (highest id first).
+struct ResultFilter {
+    std::string processor;
+    std::string platform;
+    std::string os;
+    std::string version;
+    std::string profile;     // exact profile name (empty: any)
+    int minScore = -1;
+    int maxScore = -1;
+};
+
+struct ResultPage {
+    std::vector<ResultListing> results;
+    long long total = 0;     // matches of the filter in all
+};
+
+// Where a result stands among all results whose processor text is exactly the same.
+struct ProcessorStanding {
+    long long rank = 0;      // 1 = highest score; ties share the better rank
+    long long count = 0;     // results with this processor, the result included
+    int minScore = 0;
+    int maxScore = 0;
+    std::vector<long long> histogram;  // `bins` equal-width buckets over [minScore, maxScore]
+    int resultBin = 0;                 // the bucket this result falls in
 };
 
 enum class ClaimOutcome {
@@ -37,40 +68,38 @@ enum class ClaimOutcome {
     kFailed,
 };
 
-// Thread-safe: one connection, one operation at a time. The database runs in WAL mode and every
-// write is one transaction, so a killed server loses nothing it acknowledged.
+// Every engine is thread-safe and makes each write one transaction, so an acknowledged upload
+// survives a killed server. All failures are values; `error` may be null.
 class ResultStore {
 public:
-    ResultStore() = default;
-    ~ResultStore();
-    ResultStore(const ResultStore&) = delete;
-    ResultStore& operator=(const ResultStore&) = delete;
+    virtual ~ResultStore() = default;
 
-    bool open(const std::string& path, std::string* error);
-    // Stores a new result; *id receives its number.
-    bool addResult(const std::string& document, const DocumentSummary& summary, int key, int* id,
-                   std::string* error);
-    bool findResult(int id, StoredResult* result);
-    std::vector<ResultListing> recentResults(int limit);
-    std::vector<ResultListing> profileResults(const std::string& profile);
+    // Stores a new result with its document text and its content in tables; *id receives its
+    // number (1 .. INT_MAX).
+    virtual bool addResult(const std::string& document, const DocumentSummary& summary, int key,
+                           int* id, std::string* error) = 0;
+    // The result without its document text. False when there is none (or on failure).
+    virtual bool findResult(int id, StoredResult* result) = 0;
+    // Only what a claim needs: key and profile; cheap.
+    virtual bool findClaimInfo(int id, int* key, std::string* profile) = 0;
+    // The uploaded document bytes, verbatim.
+    virtual bool findDocument(int id, std::string* document) = 0;
+    // One page of a search: `offset` results skipped, at most `limit` returned (limit 1..1000).
+    virtual bool search(const ResultFilter& filter, long long offset, int limit, ResultPage* page,
+                        std::string* error) = 0;
+    virtual bool processorStanding(int id, int bins, ProcessorStanding* standing) = 0;
     // False when there is no such profile.
-    bool findProfileHash(const std::string& profile, std::string* passwordHash);
+    virtual bool findProfileHash(const std::string& profile, std::string* passwordHash) = 0;
     // Adds result `id` to `profile`. `knownHash` is the profile's hash the caller checked the
     // password against (empty when the profile did not exist); `newHash` is used to create it.
-    ClaimOutcome claim(int id, int key, const std::string& profile, const std::string& knownHash,
-                       const std::string& newHash);
-    long long resultCount();
-
-private:
-    bool execute(const char* sql);
-    bool enableWal();
-    bool addLocked(const std::string& document, const DocumentSummary& summary, int key, int* id);
-    ClaimOutcome claimLocked(int id, int key, const std::string& profile,
-                             const std::string& knownHash, const std::string& newHash);
-    std::vector<ResultListing> listings(const char* sql, const std::string* profile, int limit);
-
-    sqlite3* db = nullptr;
-    std::mutex lock;
+    virtual ClaimOutcome claim(int id, int key, const std::string& profile,
+                               const std::string& knownHash, const std::string& newHash) = 0;
+    virtual long long resultCount() = 0;
 };
+
+// Opens `location`: a libpq connection URI ("postgresql://..." or "postgres://...") selects
+// PostgreSQL, anything else is an SQLite file. Creates or upgrades the schema (an SQLite
+// database of the older single-table layout is migrated: its documents are read into tables).
+std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error);
 
 }  // namespace zephyrant

@@ -5,7 +5,14 @@ zephyrant_filter_platform_sources(ZEPHYRANT_TEST_SOURCES)
 add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+# The PostgreSQL cases run in the test postgresql_engine, beside a server of their own
+# (tests/server/build.cmake); listed here they could only be skipped.
+if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.22)
+    gtest_discover_tests(zephyrant_tests TEST_FILTER "-*/PostgreSQL"
+                         PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+else()
+    gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+endif()
 
 # The zephyrant program itself, run as a user would (options, messages, exit statuses, files).
 add_test(NAME command_line

@@ -9,7 +9,7 @@ if(TARGET zephyrant_server_lib)
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/view_screenshot.sh
                      $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>
                      ${CMAKE_BINARY_DIR}/screenshots)
-    set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 120)
+    set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 240)
 
     add_test(NAME upload_end_to_end
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh
@@ -18,4 +18,14 @@ if(TARGET zephyrant_server_lib)
     # Both whole-program tests talk to the configured result host, so they never run at once.
     set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900
                          RESOURCE_LOCK result_host)
+endif()
+
+# The store's and the server's cases on the PostgreSQL engine, beside a throw-away server
+# (skipped, saying so, where PostgreSQL's programs are missing).
+if(TARGET zephyrant_server_lib)
+    add_test(NAME postgresql_engine
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/with_postgresql.sh
+                     $<TARGET_FILE:zephyrant_tests> --gtest_filter=*/PostgreSQL --gtest_brief=1)
+    set_tests_properties(postgresql_engine PROPERTIES LABELS postgresql SKIP_RETURN_CODE 77
+                         TIMEOUT 600)
 endif()

@@ -1,13 +1,49 @@
-// zephyrant_sample_upload HOST[:PORT]: uploads one sample result document and prints "ID KEY".
-// Used by the browser and end-to-end scripts to fill a fresh result server.
+// zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]: uploads one sample
+// result document (made larger by the padding) and prints "ID KEY". With SCORE, every score and
+// rate in the document is scaled by SCORE / 1234, so the browser's pages have results that
+// differ. Used by the browser and end-to-end scripts.
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "submit/upload_internal.h"
 #include "tests/support/sample_document.h"
 
+namespace {
+
+// `xml` with each number written between `before` and `after` multiplied by `factor`.
+std::string scaleNumbers(std::string xml, const std::string& before, const std::string& after,
+                         double factor) {
+    for (size_t at = xml.find(before); at != std::string::npos; at = xml.find(before, at + 1)) {
+        const size_t start = at + before.size();
+        const size_t end = xml.find(after, start);
+        if (end == std::string::npos) break;
+        const long long scaled = std::llround(std::atof(xml.substr(start, end - start).c_str()) * factor);
+        xml.replace(start, end - start, std::to_string(scaled));
+    }
+    return xml;
+}
+
+std::string document(int argc, char** argv) {
+    zephyrant::testing::SampleOptions options;
+    if (argc >= 3) options.padding.assign(std::strtoul(argv[2], nullptr, 10), 'p');
+    if (argc < 5) return zephyrant::testing::sampleDocument(options);
+    options.score = std::atoi(argv[3]);
+    options.processor = argv[4];
+    const double factor = options.score / 1234.0;
+    std::string xml = zephyrant::testing::unsignedDocument(options);
+    xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
+    xml = scaleNumbers(xml, "<section name=\"Memory\" id=\"3\" percent=\"9\">\n<score>", "<", factor * factor);
+    xml = scaleNumbers(xml, " score=\"", "\"", factor);
+    xml = scaleNumbers(xml, "comment=\"", " MB/sec", factor);
+    return zephyrant::testing::signDocument(xml);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT]\n";
+    if (argc != 2 && argc != 3 && argc != 5) {
+        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]\n";
         return 2;
     }
     zephyrant::UploadTarget target;
@@ -15,8 +51,7 @@ int main(int argc, char** argv) {
     target.totalTimeoutMs = 20000;
     int id = 0, key = 0;
     std::string message, claimUrl;
-    const std::string document = zephyrant::testing::sampleDocument();
-    if (!zephyrant::sendResultTo(target, document, &id, &key, &message, &claimUrl)) {
+    if (!zephyrant::sendResultTo(target, document(argc, argv), &id, &key, &message, &claimUrl)) {
         std::cerr << "zephyrant_sample_upload: " << message << "\n";
         return 1;
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "submit/upload_internal.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
 
@@ -70,9 +71,12 @@ std::string integrityOf(const std::string& database) {
     return result;
 }
 
-TEST(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
+class ServerCrashTest : public testing::EngineTest {};
+
+TEST_P(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
     testing::TempDir dir;
-    const std::string database = dir.path + "/results.db";
+    std::string database, error;
+    ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &database, &error)) << error;
     ServerProcess server;
     ASSERT_TRUE(server.start(database));
 
@@ -119,8 +123,12 @@ TEST(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
     }
     const int status = restarted.stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(integrityOf(database), "ok");
+    if (GetParam() == testing::StoreEngine::kSqlite) {
+        EXPECT_EQ(integrityOf(database), "ok");
+    }
 }
+
+ZEPHYRANT_ON_EVERY_ENGINE(ServerCrashTest);
 
 }  // namespace
 }  // namespace zephyrant

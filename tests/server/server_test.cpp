@@ -7,12 +7,14 @@
 
 #include "submit/upload.h"
 #include "submit/upload_internal.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
 
 namespace zephyrant {
 namespace {
 
+using testing::EngineTest;
 using testing::LoopbackServer;
 using testing::SampleOptions;
 using testing::sampleDocument;
@@ -43,8 +45,10 @@ std::string withScore(std::string document, const std::string& from, const std::
     return document.replace(document.find(from), from.size(), to);
 }
 
-TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
-    LoopbackServer server;
+class ResultServerTest : public EngineTest {};
+
+TEST_P(ResultServerTest, RejectsBadUploadsWithShortReasons) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string good = sampleDocument();
@@ -78,11 +82,11 @@ TEST(ResultServerTest, RejectsBadUploadsWithShortReasons) {
         EXPECT_NE(reply.second.find(c.reason), std::string::npos) << c.name << ": " << reply.second;
         EXPECT_LT(reply.second.size(), 80u) << c.name;
     }
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
 }
 
-TEST(ResultServerTest, RejectsMalformedRequests) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, RejectsMalformedRequests) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string body = "--abc\r\nContent-Disposition: form-data; name=\"document\"\r\n\r\nx\r\n";
@@ -105,14 +109,14 @@ TEST(ResultServerTest, RejectsMalformedRequests) {
     auto big = client.Post(kSubmit, std::string((1 << 20) + 1, 'a'), "multipart/form-data; boundary=abc");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
-    EXPECT_EQ(server.store.resultCount(), 0);
+    EXPECT_EQ(server.store->resultCount(), 0);
     auto page = client.Get("/");  // still serving
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
 }
 
-TEST(ResultServerTest, ViewShowsTheResultEscaped) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ViewShowsTheResultEscaped) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     SampleOptions hostile;
@@ -149,8 +153,8 @@ TEST(ResultServerTest, ViewShowsTheResultEscaped) {
     }
 }
 
-TEST(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     for (const char* elapsed : {"1e300", "nan", "-inf"}) {
@@ -165,8 +169,8 @@ TEST(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
     }
 }
 
-TEST(ResultServerTest, RecentResultsNewestFirst) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, RecentResultsNewestFirst) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     SampleOptions first, second;
@@ -183,9 +187,11 @@ TEST(ResultServerTest, RecentResultsNewestFirst) {
     EXPECT_LT(newer, older);
 }
 
-class ClaimTest : public ::testing::Test {
+class ClaimTest : public EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
         ASSERT_TRUE(server.ready) << server.error;
         id = uploadOk(client, sampleDocument(), &key);
     }
@@ -199,16 +205,16 @@ protected:
     }
     std::string profileOf(int resultId) {
         StoredResult stored;
-        return server.store.findResult(resultId, &stored) ? stored.profile : "?";
+        return server.store->findResult(resultId, &stored) ? stored.profile : "?";
     }
 
-    LoopbackServer server;
+    LoopbackServer server{GetParam()};
     httplib::Client client{"127.0.0.1", server.port};
     int id = 0;
     int key = 0;
 };
 
-TEST_F(ClaimTest, KeyIsRequired) {
+TEST_P(ClaimTest, KeyIsRequired) {
     auto page = client.Get(claimPath(id, key).c_str());
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
@@ -221,15 +227,15 @@ TEST_F(ClaimTest, KeyIsRequired) {
     EXPECT_EQ(claim(id + 100, key, "mallory", "pw"), 404);
     EXPECT_EQ(profileOf(id), "");
     std::string hash;
-    EXPECT_FALSE(server.store.findProfileHash("mallory", &hash));
+    EXPECT_FALSE(server.store->findProfileHash("mallory", &hash));
 }
 
-TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
+TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
     const std::string name = "x'); DROP TABLE results; -- <i>\"";
     EXPECT_EQ(claim(id, key, name, "secret"), 200);
     EXPECT_EQ(profileOf(id), name);
     std::string hash;
-    ASSERT_TRUE(server.store.findProfileHash(name, &hash));
+    ASSERT_TRUE(server.store->findProfileHash(name, &hash));
     EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(hash.find("secret"), std::string::npos);
     EXPECT_EQ(claim(id, key, "someone else", "pw"), 409);  // claimed once
@@ -249,13 +255,13 @@ TEST_F(ClaimTest, ProfileCollectsClaimedResults) {
     EXPECT_NE(page->body.find("view?id=" + std::to_string(id2) + "\""), std::string::npos);
     EXPECT_NE(page->body.find("&lt;i&gt;&quot;"), std::string::npos);
     EXPECT_EQ(page->body.find("<i>"), std::string::npos);
-    EXPECT_EQ(server.store.resultCount(), 2);
+    EXPECT_EQ(server.store->resultCount(), 2);
     auto unknown = client.Get("/zephyrant2/profile?name=nobody");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
 }
 
-TEST_F(ClaimTest, BadProfileNamesAreRefused) {
+TEST_P(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(claim(id, key, "", "pw"), 400);
     EXPECT_EQ(claim(id, key, std::string(65, 'n'), "pw"), 400);
     EXPECT_EQ(claim(id, key, "tab\there", "pw"), 400);
@@ -263,8 +269,8 @@ TEST_F(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(profileOf(id), "");
 }
 
-TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
-    LoopbackServer server;
+TEST_P(ResultServerTest, ConcurrentUploadsAreAllStored) {
+    LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     const int kThreads = 8;
     const int kPerThread = 25;
@@ -292,8 +298,11 @@ TEST(ResultServerTest, ConcurrentUploadsAreAllStored) {
     std::set<int> distinct;
     for (const std::vector<int>& list : ids) distinct.insert(list.begin(), list.end());
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kThreads * kPerThread));
-    EXPECT_EQ(server.store.resultCount(), kThreads * kPerThread);
+    EXPECT_EQ(server.store->resultCount(), kThreads * kPerThread);
 }
+
+ZEPHYRANT_ON_EVERY_ENGINE(ResultServerTest);
+ZEPHYRANT_ON_EVERY_ENGINE(ClaimTest);
 
 }  // namespace
 }  // namespace zephyrant

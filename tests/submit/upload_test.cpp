@@ -52,9 +52,11 @@ TEST(UploadTest, RealServerStoresTheDocumentAndAnswersIdAndKey) {
     EXPECT_EQ(o.claimUrl, "http://" + server.host() + "/zephyrant2/claim/?&id=" +
                               std::to_string(o.id) + "&key=" + std::to_string(o.key));
     StoredResult stored;
-    ASSERT_TRUE(server.store.findResult(o.id, &stored));
-    EXPECT_EQ(stored.document, document);
+    ASSERT_TRUE(server.store->findResult(o.id, &stored));
     EXPECT_EQ(stored.key, o.key);
+    std::string storedDocument;
+    ASSERT_TRUE(server.store->findDocument(o.id, &storedDocument));
+    EXPECT_EQ(storedDocument, document);
 }
 
 TEST(UploadTest, CannedRepliesAreInterpreted) {

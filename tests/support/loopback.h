@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "server/result_server.h"
+#include "tests/support/store_location.h"
 
 namespace zephyrant {
 namespace testing {
@@ -39,11 +40,14 @@ inline ServerConfig fastServerConfig() {
 // A result server on 127.0.0.1 with a database of its own.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(const ServerConfig& config = fastServerConfig()) {
+    explicit LoopbackServer(StoreEngine engine = StoreEngine::kSqlite,
+                            const ServerConfig& config = fastServerConfig()) {
         initSecrets();
         initDocumentReader();
-        ready = store.open(dir.path + "/results.db", &error);
-        server.reset(new ResultServer(&store, config));
+        if (freshStoreLocation(engine, dir.path, &location, &error))
+            store = openResultStore(location, &error);
+        ready = store != nullptr;
+        server.reset(new ResultServer(store.get(), config));
         ready = ready && server->bind("127.0.0.1", 0, &port, &error);
         if (ready) server->runInBackground();
     }
@@ -51,7 +55,8 @@ public:
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
     TempDir dir;
-    ResultStore store;
+    std::string location;
+    std::unique_ptr<ResultStore> store;
     std::unique_ptr<ResultServer> server;
     int port = 0;
     bool ready = false;

@@ -1,0 +1,170 @@
+// The result browser's requests: lists, search, comparison, standing, JSON and CSV answers.
+#include "server/browse.h"
+
+#include "server/browse_pages.h"
+#include "server/pages.h"
+#include "server/result_api.h"
+
+namespace zephyrant {
+namespace {
+
+const char kHtml[] = "text/html; charset=utf-8";
+const char kJson[] = "application/json; charset=utf-8";
+const char kCsv[] = "text/csv; charset=utf-8";
+const char kText[] = "text/plain; charset=utf-8";
+const int kStandingBins = 20;
+const int kCompareSuggestions = 3;
+
+BrowseReply reply(int status, const char* type, const std::string& body) {
+    BrowseReply r;
+    r.status = status;
+    r.contentType = type;
+    r.body = body;
+    return r;
+}
+
+BrowseReply htmlError(int status, const std::string& title, const std::string& message) {
+    return reply(status, kHtml, messagePage(title, message));
+}
+
+BrowseReply badPage(const std::string& message) {
+    return htmlError(400, "Bad request", message + ".");
+}
+
+BrowseReply unavailablePage() {
+    return htmlError(503, "Not available", "The results cannot be read just now; try again later.");
+}
+
+BrowseReply jsonError(int status, const std::string& message) {
+    return reply(status, kJson, errorJson(message));
+}
+
+bool runSearch(ResultStore& store, const SearchQuery& query, ResultPage* page) {
+    return store.search(query.filter, (query.page - 1) * query.pageSize, query.pageSize, page, nullptr);
+}
+
+// The results of a comparison in the order asked; *missing names the first that is not stored.
+bool loadCompared(ResultStore& store, const std::vector<int>& ids, std::vector<StoredResult>* results,
+                  int* missing) {
+    results->assign(ids.size(), StoredResult());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (!store.findResult(ids[i], &(*results)[i])) {
+            *missing = ids[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string processorOf(const StoredResult& stored) {
+    for (const MetricSummary& metric : stored.summary.metrics)
+        if (metric.id == 6) return metric.value;
+    return std::string();
+}
+
+}  // namespace
+
+BrowseReply searchReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    if (!parseSearchQuery(params, kDefaultPageSize, kMaxPageSize, &query, &error)) return badPage(error);
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return unavailablePage();
+    return reply(200, kHtml, searchPage(query, page));
+}
+
+BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
+    auto name = params.find("name");
+    std::string hash;
+    if (name == params.end() || !store.findProfileHash(name->second, &hash))
+        return htmlError(404, "Profile not found", "There is no profile of this name.");
+    SearchQuery query;
+    std::string error;
+    QueryParams paging;  // a profile page pages; it does not filter further
+    for (const char* key : {"page", "per_page"})
+        if (params.count(key)) paging.emplace(key, params.find(key)->second);
+    if (!parseSearchQuery(paging, kDefaultPageSize, kMaxPageSize, &query, &error)) return badPage(error);
+    query.filter.profile = name->second;
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return unavailablePage();
+    return reply(200, kHtml, profileListPage(name->second, query, page));
+}
+
+BrowseReply compareReply(ResultStore& store, const QueryParams& params) {
+    std::vector<int> ids;
+    std::string error;
+    if (!parseCompareIds(params, &ids, &error)) return badPage(error);
+    std::vector<StoredResult> results;
+    int missing = 0;
+    if (!loadCompared(store, ids, &results, &missing))
+        return htmlError(404, "Result not found", "There is no result " + std::to_string(missing) + ".");
+    return reply(200, kHtml, comparePage(results));
+}
+
+std::string standingHtml(ResultStore& store, const StoredResult& stored) {
+    const std::string processor = processorOf(stored);
+    if (processor.empty()) return standingSection(stored, nullptr, {});
+    ProcessorStanding standing;
+    const bool ranked = store.processorStanding(stored.id, kStandingBins, &standing);
+    // The newest results of the same processor, older ones first in line: "compare with" offers
+    // the results that came before this one, then any that came after.
+    ResultFilter filter;
+    filter.processor = processor;
+    ResultPage page;
+    std::vector<ResultListing> before, after;
+    if (store.search(filter, 0, 50, &page, nullptr)) {
+        for (const ResultListing& item : page.results) {
+            if (item.id == stored.id || item.processor != processor) continue;
+            (item.id < stored.id ? before : after).push_back(item);
+        }
+    }
+    before.insert(before.end(), after.rbegin(), after.rend());
+    if (before.size() > static_cast<size_t>(kCompareSuggestions)) before.resize(kCompareSuggestions);
+    return standingSection(stored, ranked ? &standing : nullptr, before);
+}
+
+BrowseReply apiResultReply(ResultStore& store, const std::string& idText) {
+    int id = 0;
+    if (!parseResultId(idText, &id)) return jsonError(400, "the result number must be a whole number from 1 to 2147483647");
+    StoredResult stored;
+    if (!store.findResult(id, &stored)) return jsonError(404, "there is no result " + std::to_string(id));
+    ProcessorStanding standing;
+    const bool ranked = !processorOf(stored).empty() &&
+                        store.processorStanding(id, kStandingBins, &standing);
+    return reply(200, kJson, resultJson(stored, ranked ? &standing : nullptr));
+}
+
+BrowseReply apiSearchReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    if (!parseSearchQuery(params, kDefaultPageSize, kMaxPageSize, &query, &error))
+        return jsonError(400, error);
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return jsonError(503, "the results cannot be read just now");
+    return reply(200, kJson, searchJson(query, page));
+}
+
+BrowseReply apiSearchCsvReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    if (!parseSearchQuery(params, kMaxCsvRows, kMaxCsvRows, &query, &error))
+        return reply(400, kText, error + "\n");
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return reply(503, kText, "the results cannot be read just now\n");
+    BrowseReply r = reply(200, kCsv, searchCsv(page));
+    r.attachmentName = "zephyrant-results.csv";
+    return r;
+}
+
+BrowseReply apiCompareReply(ResultStore& store, const QueryParams& params) {
+    std::vector<int> ids;
+    std::string error;
+    if (!parseCompareIds(params, &ids, &error)) return jsonError(400, error);
+    std::vector<StoredResult> results;
+    int missing = 0;
+    if (!loadCompared(store, ids, &results, &missing))
+        return jsonError(404, "there is no result " + std::to_string(missing));
+    return reply(200, kJson, compareJson(results));
+}
+
+}  // namespace zephyrant

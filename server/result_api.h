@@ -1,0 +1,23 @@
+// The result server's machine-readable answers: results, searches and comparisons as JSON, and
+// searches as CSV. Field names are documented in README.md.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/browse_query.h"
+#include "server/result_store.h"
+
+namespace zephyrant {
+
+// One result; `standing` may be null (no processor, or not available).
+std::string resultJson(const StoredResult& result, const ProcessorStanding* standing);
+std::string searchJson(const SearchQuery& query, const ResultPage& page);
+std::string compareJson(const std::vector<StoredResult>& results);
+std::string errorJson(const std::string& message);
+
+// A header line and one line per listing (RFC 4180 quoting). Text cells that a spreadsheet would
+// read as a formula (= + - @ first) get a leading apostrophe.
+std::string searchCsv(const ResultPage& page);
+
+}  // namespace zephyrant

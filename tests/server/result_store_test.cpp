@@ -1,0 +1,396 @@
+// The result store on each engine: content round trip, search against a plain filter over the
+// same data, processor standing, claims, reopening, and migration of the single-table layout.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+
+#include "server/result_store.h"
+#include "tests/support/engine_test.h"
+#include "tests/support/loopback.h"
+#include "tests/support/sample_document.h"
+
+namespace zephyrant {
+namespace {
+
+using testing::StoreEngine;
+
+struct Seed {
+    const char* processor;
+    const char* platform;
+    const char* os;
+    const char* version;
+    int score;
+    const char* profile;
+};
+
+// Newest last. Texts with LIKE's wildcards and escape, and non-ASCII letters.
+const Seed kSeeds[] = {
+    {"Intel Core i7-8700", "Linux x86-64", "Debian 12", "Zephyrant 2.1.13", 1500, ""},
+    {"AMD Ryzen 5 3600", "Linux x86-64", "Ubuntu 22.04", "Zephyrant 2.1.13", 1800, "alice"},
+    {"intel core i5", "Windows x86-64", "Windows 11", "Zephyrant 2.1.12", 900, ""},
+    {"Grad 50% off_chip\\x", "Linux ARM64", "Debian 12", "Zephyrant 2.0", 300, "bob"},
+    {"Grad 50 offxchip", "Linux ARM64", "Debian 12", "Zephyrant 2.0", 400, ""},
+    {"\xc3\x9cn\xc3\xaf" "code CPU", "Linux x86-64", "\xc3\x89OS", "Zephyrant 2.1.13", 1000, "alice"},
+    {"AMD Ryzen 5 3600", "Linux x86-64", "Ubuntu 22.04", "Zephyrant 2.1.13", 2000, ""},
+    {"AMD Ryzen 5 3600", "Linux x86-64", "Debian 12", "Zephyrant 2.1.13", 1800, ""},
+    {"AMD Ryzen 5 3600", "Linux x86-64", "Debian 12", "Zephyrant 2.1.13", 1200, ""},
+};
+
+DocumentSummary summaryOf(const Seed& seed) {
+    DocumentSummary summary;
+    summary.version = seed.version;
+    summary.checksum = "0123456789abcdef0123456789abcdef";
+    summary.score = seed.score;
+    summary.elapsed = 61.25;
+    summary.metrics = {{1, "Platform", seed.platform, 0},
+                       {3, "Operating System", seed.os, 0},
+                       {6, "Processor", seed.processor, 0}};
+    return summary;
+}
+
+// The full shape of a document's content, with values the engines could mangle.
+DocumentSummary richSummary() {
+    DocumentSummary summary = summaryOf(kSeeds[0]);
+    summary.elapsed = std::nan("");
+    summary.metrics.push_back({8, "Logical Processors", "12", ULLONG_MAX});
+    summary.metrics.push_back({23, "Display", "", 0});
+    SectionSummary integer{"Integer", 1, 1180, 11, {}};
+    integer.benchmarks.push_back({"Blowfish", 101, 2, {{1, false, 25690112.125, "24.5 MB/sec", 1180, 11},
+                                                      {12, true, 1.0 / 3.0, "", -1, 0}}});
+    integer.benchmarks.push_back({"SHA1", 102, 3, {{1, false, std::nan(""), "n/a", 0, 0}}});
+    SectionSummary memory{"Memory", 3, 870, 9, {}};
+    summary.sections = {integer, memory, SectionSummary{"Empty", 4, 0, 0, {}}};
+    return summary;
+}
+
+bool sameReal(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+
+void expectSameContent(const DocumentSummary& a, const DocumentSummary& b) {
+    EXPECT_EQ(a.version, b.version);
+    EXPECT_EQ(a.checksum, b.checksum);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_TRUE(sameReal(a.elapsed, b.elapsed)) << a.elapsed << " " << b.elapsed;
+    ASSERT_EQ(a.metrics.size(), b.metrics.size());
+    for (size_t m = 0; m < a.metrics.size(); ++m) {
+        EXPECT_EQ(a.metrics[m].id, b.metrics[m].id);
+        EXPECT_EQ(a.metrics[m].name, b.metrics[m].name);
+        EXPECT_EQ(a.metrics[m].value, b.metrics[m].value);
+        EXPECT_EQ(a.metrics[m].ivalue, b.metrics[m].ivalue);
+    }
+    ASSERT_EQ(a.sections.size(), b.sections.size());
+    for (size_t s = 0; s < a.sections.size(); ++s) {
+        const SectionSummary &x = a.sections[s], &y = b.sections[s];
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.score, y.score);
+        EXPECT_EQ(x.percent, y.percent);
+        ASSERT_EQ(x.benchmarks.size(), y.benchmarks.size());
+        for (size_t k = 0; k < x.benchmarks.size(); ++k) {
+            const BenchmarkSummary &p = x.benchmarks[k], &q = y.benchmarks[k];
+            EXPECT_EQ(p.name, q.name);
+            EXPECT_EQ(p.id, q.id);
+            EXPECT_EQ(p.units, q.units);
+            ASSERT_EQ(p.results.size(), q.results.size());
+            for (size_t r = 0; r < p.results.size(); ++r) {
+                EXPECT_EQ(p.results[r].threads, q.results[r].threads);
+                EXPECT_EQ(p.results[r].simd, q.results[r].simd);
+                EXPECT_TRUE(sameReal(p.results[r].rate, q.results[r].rate)) << p.results[r].rate;
+                EXPECT_EQ(p.results[r].comment, q.results[r].comment);
+                EXPECT_EQ(p.results[r].score, q.results[r].score);
+                EXPECT_EQ(p.results[r].percent, q.results[r].percent);
+            }
+        }
+    }
+}
+
+class ResultStoreTest : public testing::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        initSecrets();
+        initDocumentReader();
+        std::string error;
+        ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
+        store = openResultStore(location, &error);
+        ASSERT_TRUE(store) << error;
+    }
+    // Adds the seeds (claiming those with a profile); ids[i] is seed i's number.
+    void seed() {
+        for (const Seed& s : kSeeds) {
+            int id = 0;
+            std::string error;
+            ASSERT_TRUE(store->addResult("<zephyrant/>", summaryOf(s), 77, &id, &error)) << error;
+            ids.push_back(id);
+            if (*s.profile) {
+                ASSERT_EQ(claimAs(id, s.profile), ClaimOutcome::kClaimed);
+            }
+        }
+    }
+    ClaimOutcome claimAs(int id, const std::string& profile) {
+        std::string hash;
+        const bool known = store->findProfileHash(profile, &hash);
+        return store->claim(id, 77, profile, known ? hash : "", known ? "" : "hash-" + profile);
+    }
+
+    testing::TempDir dir;
+    std::string location;
+    std::unique_ptr<ResultStore> store;
+    std::vector<int> ids;
+};
+
+TEST_P(ResultStoreTest, ContentAndDocumentComeBackAsStored) {
+    const std::string document("<zephyrant>\xe9\xff\0bytes</zephyrant>\n", 31);
+    const DocumentSummary summary = richSummary();
+    int first = 0, second = 0;
+    std::string error;
+    ASSERT_TRUE(store->addResult(document, summary, 4242, &first, &error)) << error;
+    ASSERT_TRUE(store->addResult("<zephyrant/>", summaryOf(kSeeds[1]), 7, &second, &error));
+    EXPECT_GT(first, 0);
+    EXPECT_GT(second, first);
+
+    StoredResult stored;
+    ASSERT_TRUE(store->findResult(first, &stored));
+    EXPECT_EQ(stored.id, first);
+    EXPECT_EQ(stored.key, 4242);
+    EXPECT_EQ(stored.profile, "");
+    EXPECT_LE(std::abs(stored.created - static_cast<long long>(std::time(nullptr))), 60);
+    expectSameContent(stored.summary, summary);
+    std::string bytes;
+    ASSERT_TRUE(store->findDocument(first, &bytes));
+    EXPECT_EQ(bytes, document);
+    int key = 0;
+    std::string profile = "?";
+    ASSERT_TRUE(store->findClaimInfo(first, &key, &profile));
+    EXPECT_EQ(key, 4242);
+    EXPECT_EQ(profile, "");
+    EXPECT_EQ(store->resultCount(), 2);
+    for (int missing : {0, -1, second + 1, INT_MAX}) {
+        EXPECT_FALSE(store->findResult(missing, &stored)) << missing;
+        EXPECT_FALSE(store->findDocument(missing, &bytes)) << missing;
+        EXPECT_FALSE(store->findClaimInfo(missing, &key, &profile)) << missing;
+    }
+
+    // Everything acknowledged is there for the next server.
+    store.reset();
+    std::string reopenError;
+    store = openResultStore(location, &reopenError);
+    ASSERT_TRUE(store) << reopenError;
+    ASSERT_TRUE(store->findResult(first, &stored));
+    expectSameContent(stored.summary, summary);
+    EXPECT_EQ(store->resultCount(), 2);
+}
+
+// The reference: the same filter applied to the seeds in plain C++ (ASCII case folding).
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return lowerAscii(text).find(lowerAscii(part)) != std::string::npos;
+}
+
+bool matches(const Seed& s, const ResultFilter& f) {
+    return contains(s.processor, f.processor) && contains(s.platform, f.platform) &&
+           contains(s.os, f.os) && contains(s.version, f.version) &&
+           (f.profile.empty() || f.profile == s.profile) &&
+           (f.minScore < 0 || s.score >= f.minScore) && (f.maxScore < 0 || s.score <= f.maxScore);
+}
+
+ResultFilter filter(const char* processor, const char* platform = "", const char* os = "",
+                    const char* version = "", const char* profile = "", int minScore = -1,
+                    int maxScore = -1) {
+    return {processor, platform, os, version, profile, minScore, maxScore};
+}
+
+TEST_P(ResultStoreTest, SearchMatchesAPlainFilterNewestFirst) {
+    seed();
+    struct Case {
+        ResultFilter filter;
+        size_t expected;  // matches, stated so that the reference is checked too
+    };
+    const Case cases[] = {
+        {filter(""), 9},
+        {filter("INTEL"), 2},
+        {filter("50%"), 1},                // % is a character, not a wildcard
+        {filter("off_chip"), 1},           // so is _
+        {filter("\\"), 1},
+        {filter("\xc3\x9cn\xc3\xaf"), 1},  // non-ASCII letters match exactly
+        {filter("ryzen", "", "debian"), 2},
+        {filter("", "arm"), 2},
+        {filter("", "", "", "2.1.1"), 7},
+        {filter("", "", "", "", "alice"), 2},
+        {filter("", "", "", "", "ALICE"), 0},  // profiles are exact
+        {filter("", "", "", "", "", 1500), 4},
+        {filter("", "", "", "", "", -1, 900), 3},
+        {filter("", "", "", "", "", 900, 1500), 4},  // inclusive at both ends
+        {filter("amd", "", "", "", "", 1900, 2000), 1},
+        {filter("nothing like it"), 0},
+        {filter("'; DROP TABLE results; --"), 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.filter.processor + "|" + c.filter.platform + "|" + c.filter.os +
+                                 "|" + c.filter.version + "|" + c.filter.profile + "|" +
+                                 std::to_string(c.filter.minScore) + "|" +
+                                 std::to_string(c.filter.maxScore);
+        std::vector<int> expected;
+        for (size_t i = sizeof kSeeds / sizeof kSeeds[0]; i-- > 0;)
+            if (matches(kSeeds[i], c.filter)) expected.push_back(ids[i]);
+        EXPECT_EQ(expected.size(), c.expected) << name;
+        ResultPage page;
+        std::string error;
+        ASSERT_TRUE(store->search(c.filter, 0, 1000, &page, &error)) << name << ": " << error;
+        std::vector<int> got;
+        for (const ResultListing& item : page.results) got.push_back(item.id);
+        EXPECT_EQ(got, expected) << name;
+        EXPECT_EQ(page.total, static_cast<long long>(expected.size())) << name;
+    }
+    EXPECT_EQ(store->resultCount(), 9);
+}
+
+TEST_P(ResultStoreTest, SearchPagesAndListsTheFields) {
+    seed();
+    ResultPage page;
+    std::string error;
+    ASSERT_TRUE(store->search(ResultFilter(), 2, 3, &page, &error)) << error;
+    EXPECT_EQ(page.total, 9);
+    ASSERT_EQ(page.results.size(), 3u);
+    EXPECT_EQ(page.results[0].id, ids[6]);
+    EXPECT_EQ(page.results[2].id, ids[4]);
+    const ResultListing& unicode = page.results[1];
+    EXPECT_EQ(unicode.id, ids[5]);
+    EXPECT_EQ(unicode.score, 1000);
+    EXPECT_EQ(unicode.version, "Zephyrant 2.1.13");
+    EXPECT_EQ(unicode.processor, kSeeds[5].processor);
+    EXPECT_EQ(unicode.platform, "Linux x86-64");
+    EXPECT_EQ(unicode.os, kSeeds[5].os);
+    EXPECT_EQ(unicode.profile, "alice");
+    EXPECT_GT(unicode.created, 0);
+    ASSERT_TRUE(store->search(ResultFilter(), 9, 5, &page, &error));
+    EXPECT_TRUE(page.results.empty());
+    EXPECT_EQ(page.total, 9);
+    EXPECT_FALSE(store->search(ResultFilter(), 0, 0, &page, &error));
+    EXPECT_FALSE(store->search(ResultFilter(), 0, 1001, &page, &error));
+    EXPECT_FALSE(store->search(ResultFilter(), -1, 10, &page, &error));
+}
+
+TEST_P(ResultStoreTest, ProcessorStandingCountsOnlyTheSameProcessor) {
+    seed();  // "AMD Ryzen 5 3600": 1800, 2000, 1800, 1200
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(ids[7], 4, &standing));
+    EXPECT_EQ(standing.rank, 2);  // ties share the better rank
+    EXPECT_EQ(standing.count, 4);
+    EXPECT_EQ(standing.minScore, 1200);
+    EXPECT_EQ(standing.maxScore, 2000);
+    // Buckets of width 200 from 1200: 1200 | - | 1800 1800 | 2000 (the top score in the last).
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 0, 0, 3}));
+    EXPECT_EQ(standing.resultBin, 3);
+    ASSERT_TRUE(store->processorStanding(ids[8], 3, &standing));
+    EXPECT_EQ(standing.rank, 4);
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 0, 3}));
+    EXPECT_EQ(standing.resultBin, 0);
+    ASSERT_TRUE(store->processorStanding(ids[0], 5, &standing));  // alone: case matters here
+    EXPECT_EQ(standing.rank, 1);
+    EXPECT_EQ(standing.count, 1);
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 0, 0, 0, 0}));
+    EXPECT_EQ(standing.resultBin, 0);
+    EXPECT_FALSE(store->processorStanding(ids.back() + 1, 5, &standing));
+    EXPECT_FALSE(store->processorStanding(ids[0], 0, &standing));
+}
+
+TEST_P(ResultStoreTest, ClaimOutcomes) {
+    seed();
+    const int free = ids[0];
+    std::string hash;
+    EXPECT_EQ(store->claim(free, 78, "carol", "", "h"), ClaimOutcome::kWrongKey);
+    EXPECT_EQ(store->claim(ids.back() + 1, 77, "carol", "", "h"), ClaimOutcome::kUnknownResult);
+    EXPECT_EQ(store->claim(ids[1], 77, "carol", "", "h"), ClaimOutcome::kAlreadyClaimed);
+    EXPECT_EQ(store->claim(free, 77, "alice", "", "h"), ClaimOutcome::kProfileChanged);
+    EXPECT_EQ(store->claim(free, 77, "alice", "stale", ""), ClaimOutcome::kProfileChanged);
+    EXPECT_EQ(store->claim(free, 77, "dave", "known", ""), ClaimOutcome::kProfileChanged);
+    EXPECT_FALSE(store->findProfileHash("carol", &hash));  // nothing half done
+    ASSERT_TRUE(store->findProfileHash("alice", &hash));
+    EXPECT_EQ(hash, "hash-alice");
+    EXPECT_EQ(store->claim(free, 77, "alice", hash, ""), ClaimOutcome::kClaimed);
+    int key = 0;
+    std::string profile;
+    ASSERT_TRUE(store->findClaimInfo(free, &key, &profile));
+    EXPECT_EQ(profile, "alice");
+    ResultPage page;
+    ASSERT_TRUE(store->search(filter("", "", "", "", "alice"), 0, 10, &page, nullptr));
+    EXPECT_EQ(page.total, 3);
+}
+
+ZEPHYRANT_ON_EVERY_ENGINE(ResultStoreTest);
+
+// Databases written by earlier servers: one results table holding the documents.
+TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
+    initDocumentReader();
+    testing::TempDir dir;
+    const std::string path = dir.path + "/results.db";
+    testing::SampleOptions options;
+    options.processor = "Old <Processor>";
+    const std::string document = testing::sampleDocument(options);
+    const std::string stale = "<not a document";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string oldLayout =
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL UNIQUE,"
+        " password_hash TEXT NOT NULL, created INTEGER NOT NULL);"
+        "CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, claim_key INTEGER NOT NULL,"
+        " document BLOB NOT NULL, version TEXT NOT NULL, score INTEGER NOT NULL,"
+        " elapsed REAL NOT NULL, processor TEXT NOT NULL, created INTEGER NOT NULL,"
+        " profile_id INTEGER REFERENCES profiles(id));"
+        "CREATE INDEX results_by_profile ON results(profile_id);"
+        "INSERT INTO profiles VALUES (1, 'erin', 'hash-erin', 1700000000);"
+        "INSERT INTO results VALUES (3, 11, CAST('" + document + "' AS BLOB), 'Zephyrant 2.1.13',"
+        " 1234, 61.3, 'Old <Processor>', 1700000100, 1);"
+        "INSERT INTO results VALUES (5, 12, CAST('" + stale + "' AS BLOB), 'Zephyrant 2.0', 77,"
+        " 1.0, 'Stale', 1700000200, NULL);";
+    ASSERT_EQ(sqlite3_exec(db, oldLayout.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    StoredResult stored;
+    ASSERT_TRUE(store->findResult(3, &stored));
+    EXPECT_EQ(stored.key, 11);
+    EXPECT_EQ(stored.created, 1700000100);
+    EXPECT_EQ(stored.profile, "erin");
+    DocumentSummary expected;
+    ASSERT_TRUE(summarizeDocument(document, &expected, &error));
+    expectSameContent(stored.summary, expected);
+    std::string bytes;
+    ASSERT_TRUE(store->findDocument(3, &bytes));
+    EXPECT_EQ(bytes, document);
+    ASSERT_TRUE(store->findResult(5, &stored));  // unreadable: listed, without content
+    EXPECT_EQ(stored.summary.score, 77);
+    EXPECT_TRUE(stored.summary.sections.empty());
+
+    ResultPage page;
+    ASSERT_TRUE(store->search(filter("", "linux"), 0, 10, &page, &error)) << error;
+    ASSERT_EQ(page.total, 1);
+    EXPECT_EQ(page.results[0].processor, "Old <Processor>");
+    EXPECT_EQ(page.results[0].profile, "erin");
+    int id = 0;
+    ASSERT_TRUE(store->addResult(document, expected, 13, &id, &error)) << error;
+    EXPECT_EQ(id, 6);  // numbering goes on after the old results
+    std::string hash;
+    ASSERT_TRUE(store->findProfileHash("erin", &hash));
+    EXPECT_EQ(store->claim(id, 13, "erin", hash, ""), ClaimOutcome::kClaimed);
+
+    store.reset();  // opening again finds the new layout and leaves it
+    store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->resultCount(), 3);
+}
+
+}  // namespace
+}  // namespace zephyrant
