@@ -1,9 +1,7 @@
 // The Blowfish cipher over a fixed key schedule and the workload that measures it.
 #include "benchmark/blowfish.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include <string>
 
 namespace zephyrant {
 namespace {
@@ -60,17 +58,6 @@ void blowfish_decipher(unsigned* xl, unsigned* xr) {
     blowfish_decipher(g_blowfishSchedule, xl, xr);
 }
 
-void reportBlowfishSelfCheckFailure() {
-    // Never unlocked: a second failing worker waits here until the first has ended the process.
-    static std::mutex reporting;
-    reporting.lock();
-    std::fflush(stdout);
-    std::fputs("zephyrant: Blowfish self-check failed.\n", stderr);
-    std::fflush(stderr);
-    // _Exit, not exit: other workers are still running and must not see static destruction.
-    std::_Exit(EXIT_FAILURE);
-}
-
 Benchmark* Blowfish::factory(const Parameters* parameters) {
     return new Blowfish(parameters, kBlocksPerWorker);
 }
@@ -85,23 +72,51 @@ Blowfish::Blowfish(const Parameters* parameters, unsigned blocks, const Blowfish
       blockCount(blocks),
       schedule(schedule),
       zeroCipherLeft(zeroCipherLeft),
-      zeroCipherRight(zeroCipherRight) {}
+      zeroCipherRight(zeroCipherRight),
+      wrongBlockCounts(threadCount, 0) {}
 
 void Blowfish::reset() { byteCount = 0; }
 
-void Blowfish::worker(int) {
+// The blocks are checked as they are made, as the measured work is defined. A wrong block is
+// counted (verify() reports it after the timed runs) and the block put right, so every block
+// starts from the zero block: the iterations stay independent, as the work was measured.
+void Blowfish::worker(int index) {
     const BlowfishSchedule& tables = *schedule;
     const unsigned expectedLeft = zeroCipherLeft, expectedRight = zeroCipherRight;
     unsigned xl = 0, xr = 0;
+    unsigned wrongBlocks = 0;
     for (unsigned block = 0; block < blockCount; ++block) {
         encipherBlock(tables, xl, xr);
-        if (xl != expectedLeft || xr != expectedRight) reportBlowfishSelfCheckFailure();
+        if (xl != expectedLeft || xr != expectedRight) {
+            ++wrongBlocks;
+            xl = expectedLeft;
+            xr = expectedRight;
+        }
         blowfish_decipher(tables, &xl, &xr);
-        if (xl != 0 || xr != 0) reportBlowfishSelfCheckFailure();
+        if (xl != 0 || xr != 0) {
+            ++wrongBlocks;
+            xl = 0;
+            xr = 0;
+        }
     }
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(wrongBlockCounts.size())) wrongBlockCounts[index] = wrongBlocks;
     // 8 bytes enciphered and 8 deciphered per block; the product is 32-bit before widening.
     byteCount += static_cast<unsigned>(blockCount * 16u);
 }
+
+// The truth is the zero block's ciphertext under the schedule (written with the schedule by
+// tools/blowfish_tables.cpp) and the zero block itself after deciphering.
+void Blowfish::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        if (wrongBlockCounts[i] != 0) {
+            wrong->push_back(
+                {i, "no wrong block", std::to_string(wrongBlockCounts[i]) + " wrong blocks"});
+        }
+    }
+}
+
+void Blowfish::spoilOutput(int index) { ++wrongBlockCounts[index]; }
 
 double Blowfish::computeResult(double elapsed) {
     return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(byteCount));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
@@ -42,10 +43,13 @@ class Blowfish : public Benchmark {
 
     BenchmarkUnit units() override { return kBytesPerSecond; }
     void reset() override;
-    // Every worker enciphers, checks, deciphers and checks blockCount blocks; a wrong result
-    // ends the process (reportSelfCheckFailure).
+    // Every worker enciphers, checks, deciphers and checks blockCount blocks, counting the
+    // blocks that came out wrong.
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // Each worker's last run made no wrong block.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
 
   private:
     atomic<unsigned long long> byteCount;
@@ -53,11 +57,7 @@ class Blowfish : public Benchmark {
     const BlowfishSchedule* schedule;
     unsigned zeroCipherLeft;
     unsigned zeroCipherRight;
+    std::vector<unsigned> wrongBlockCounts;  // each worker's, in its last call
 };
-
-// Prints "zephyrant: Blowfish self-check failed." on standard error and ends the process with
-// status 1: a run cut short by a wrong cipher must not look like a finished one to the caller.
-// Safe to reach from several workers at once: one prints, none returns.
-[[noreturn]] void reportBlowfishSelfCheckFailure();
 
 }  // namespace zephyrant

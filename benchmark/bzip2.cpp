@@ -4,8 +4,10 @@
 #include <bzlib.h>
 
 #include <cstring>
+#include <string>
 
 #include "data/embedded_data.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 Benchmark* BZip2::factory(const Benchmark::Parameters* parameters) { return new BZip2(parameters); }
@@ -17,7 +19,8 @@ BZip2::BZip2(const Benchmark::Parameters* parameters)
       compressedCapacity(kBufferSize),
       textSize(kBufferSize),
       compressedBuffers(threadCount),
-      textBuffers(threadCount) {
+      textBuffers(threadCount),
+      outputLengths(threadCount, 0) {
     for (int i = 0; i < threadCount; ++i) {
         compressedBuffers[i] = new char[compressedCapacity + kSlack];
         textBuffers[i] = new char[textSize + kSlack];
@@ -42,6 +45,7 @@ unsigned BZip2::compressOnce(int index) {
     unsigned length = compressedCapacity;
     const int status = BZ2_bzBuffToBuffCompress(compressedBuffers[index], &length, textBuffers[index],
                                                 textSize, 1, 0, 0);
+    outputLengths[index] = status == BZ_OK ? length : 0;
     return status == BZ_OK ? textSize : 0;
 }
 
@@ -50,6 +54,7 @@ unsigned BZip2::decompressOnce(int index) {
     unsigned length = textSize;
     const int status = BZ2_bzBuffToBuffDecompress(textBuffers[index], &length, compressedBuffers[index],
                                                   g_bzip2DataLength, 1, 0);
+    outputLengths[index] = status == BZ_OK ? length : 0;
     return status == BZ_OK ? length : 0;
 }
 
@@ -58,6 +63,54 @@ void BZip2::worker(int index) {
     if (parameters->type == kTextCompress) counted = compressOnce(index);
     if (parameters->type == kTextDecompress) counted = decompressOnce(index);
     byteCount += counted;
+}
+
+namespace {
+
+void checkText(int worker, const char* text, unsigned length, std::vector<WrongResult>* wrong) {
+    if (length != BZip2::kTextLength) {
+        wrong->push_back({worker, std::to_string(BZip2::kTextLength) + " bytes of text",
+                          std::to_string(length) + " bytes"});
+        return;
+    }
+    const unsigned long long digest = fnv1a64(text, length);
+    if (digest != BZip2::kTextDigest) {
+        wrong->push_back(
+            {worker, "text digest " + hexText(BZip2::kTextDigest), "digest " + hexText(digest)});
+    }
+}
+
+}  // namespace
+
+void BZip2::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        if (parameters->type == kTextDecompress) {
+            checkText(i, textBuffers[i], outputLengths[i], wrong);
+            continue;
+        }
+        const unsigned length = outputLengths[i];
+        if (length == static_cast<unsigned>(g_bzip2DataLength) &&
+            std::memcmp(compressedBuffers[i], g_bzip2Data, length) == 0) {
+            continue;
+        }
+        // Not the stored stream: right only if it gives the text back.
+        std::string text(kTextLength + kSlack, '\0');
+        unsigned textLength = static_cast<unsigned>(text.size());
+        const int status =
+            BZ2_bzBuffToBuffDecompress(&text[0], &textLength, compressedBuffers[i], length, 0, 0);
+        if (status != BZ_OK) {
+            wrong->push_back(
+                {i, "a stream that decompresses", "bzip2 status " + std::to_string(status)});
+            continue;
+        }
+        checkText(i, text.data(), textLength, wrong);
+    }
+}
+
+void BZip2::spoilOutput(int index) {
+    char* output =
+        parameters->type == kTextDecompress ? textBuffers[index] : compressedBuffers[index];
+    flipBit(output, outputLengths[index] / 2);
 }
 
 double BZip2::computeResult(double elapsed) {

@@ -20,6 +20,15 @@ public:
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // Compress: each worker's stream equals the compiled-in one (made by the bzip2 program) or,
+    // from another library release, decompresses to the text. Decompress: each worker's text
+    // has the text's length and digest, taken from the bzip2 program's output.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
+    // The unpacked text: its length and 64-bit FNV-1a digest.
+    static constexpr unsigned kTextLength = 1180348;
+    static constexpr unsigned long long kTextDigest = 0x307c3db5ca1369faULL;
 
     // Visible for tests: the buffers of one worker index and the current text length.
     const char* textBuffer(int index) const { return textBuffers[index]; }
@@ -38,6 +47,7 @@ private:
     unsigned textSize;
     std::vector<char*> compressedBuffers;
     std::vector<char*> textBuffers;
+    std::vector<unsigned> outputLengths;  // what each worker's last call produced
 };
 
 }  // namespace zephyrant

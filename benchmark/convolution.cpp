@@ -2,6 +2,10 @@
 #include "benchmark/convolution.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
+
+#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -54,6 +58,34 @@ Convolution::Convolution(const Parameters* parameters, const unsigned char* rgb,
     image.height = height;
     image.data = new unsigned char[3 * width * height];
     std::memcpy(image.data, rgb, 3 * width * height);
+    makeReference();
+}
+
+void Convolution::makeReference() {
+    outputs.resize(threadCount);
+    if (parameters->type == kSharpenImage) {
+        convolve(image, sharpenKernel, 1, 1.0f, &reference);
+    } else {
+        convolve(image, blurKernel, 2, 256.0f, &reference);
+    }
+}
+
+void Convolution::verify(std::vector<WrongResult>* wrong) {
+    const std::size_t bytes = 3u * static_cast<std::size_t>(reference.width) * reference.height;
+    for (int i = 0; i < threadCount; ++i) {
+        const Image& output = outputs[i];
+        if (output.width != reference.width || output.height != reference.height) {
+            wrong->push_back(
+                {i, std::to_string(reference.width) + "x" + std::to_string(reference.height),
+                 std::to_string(output.width) + "x" + std::to_string(output.height)});
+        } else if (bytes > 0) {
+            checkSameBytes(i, reference.data, output.data, bytes, wrong);
+        }
+    }
+}
+
+void Convolution::spoilOutput(int index) {
+    if (outputs[index].width > 0) flipBit(outputs[index].data, 3u * outputs[index].width);
 }
 
 void Convolution::worker(int index) {
@@ -64,15 +96,20 @@ void Convolution::worker(int index) {
     }
 }
 
-void Convolution::worker3x3(int) { filterAndDiscard(sharpenKernel, 1, 1.0f); }
+void Convolution::worker3x3(int index) { filter(index, sharpenKernel, 1, 1.0f); }
 
-void Convolution::worker5x5(int) { filterAndDiscard(blurKernel, 2, 256.0f); }
+void Convolution::worker5x5(int index) { filter(index, blurKernel, 2, 256.0f); }
 
-void Convolution::filterAndDiscard(const float* kernel, int radius, float divisor) {
+// The pass allocates its output; the previous pass's output is freed here in its place, so a
+// pass still allocates and frees one buffer.
+void Convolution::filter(int index, const float* kernel, int radius, float divisor) {
     Image output;
     convolve(image, kernel, radius, divisor, &output);
-    // The output is never read: tell the compiler it is, or it may drop the whole pass.
-    asm volatile("" : : "r"(output.data) : "memory");
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index >= static_cast<int>(outputs.size())) return;
+    std::swap(outputs[index].data, output.data);
+    outputs[index].width = output.width;
+    outputs[index].height = output.height;
 }
 
 // Counts (width - r) x (height - r) pixels per thread, r subtracted once: the rates of the

@@ -1,6 +1,8 @@
 // The sharpen and blur workloads: 3 x 3 and 5 x 5 single-precision filters over the photograph.
 #pragma once
 
+#include <vector>
+
 #include "benchmark/image.h"
 #include "framework/benchmark.h"
 
@@ -27,14 +29,21 @@ public:
     void reset() override {}
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // One sharpen or blur pass over the whole image; the output is discarded.
+    // One sharpen or blur pass over the whole image; the output is kept until the next pass.
     virtual void worker3x3(int index);
     virtual void worker5x5(int index);
+    // Each worker's output equals the filter applied once, single-threaded, at construction
+    // (the decoded photograph's exact pixels depend on the JPEG library's release).
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
 
 private:
-    void filterAndDiscard(const float* kernel, int radius, float divisor);
+    void filter(int index, const float* kernel, int radius, float divisor);
+    void makeReference();
 
     Image image;
+    std::vector<Image> outputs;  // each worker's last pass
+    Image reference;
 };
 
 }  // namespace zephyrant

@@ -14,6 +14,7 @@ Convolution::Convolution(const Parameters* parameters) : Benchmark(parameters) {
     std::memcpy(jpeg.data, g_jpegData, g_jpegDataLength);
     jpeg.size = g_jpegDataLength;
     jpegDecompress(&jpeg, &image);
+    makeReference();
 }
 
 }  // namespace zephyrant

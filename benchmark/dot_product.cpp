@@ -1,7 +1,11 @@
 // The dot product workload and its scalar loop (built without auto-vectorisation).
 #include "benchmark/dot_product.h"
 
+#include <cstring>
+#include <string>
+
 #include "framework/aligned_memory.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -32,7 +36,8 @@ DotProduct::DotProduct(const Parameters* parameters, unsigned length, unsigned r
       repetitions(repetitions),
       inputA(new float*[threadCount]),
       inputB(new float*[threadCount]),
-      vectorKernel(dotProductKernels().best()) {
+      vectorKernel(dotProductKernels().best()),
+      workerSums(threadCount, 0.0f) {
     for (int t = 0; t < threadCount; ++t) {
         inputA[t] = filledVector(length, 2.0f);
         inputB[t] = filledVector(length, 4.0f);
@@ -50,12 +55,36 @@ DotProduct::~DotProduct() {
 }
 
 void DotProduct::workerScalar(int index) {
-    sum += dotProductScalar(inputA[index], inputB[index], length, repetitions);
+    const float product = dotProductScalar(inputA[index], inputB[index], length, repetitions);
+    workerSums[index] = product;
+    sum += product;
 }
 
 void DotProduct::workerVector(int index) {
-    sum += vectorKernel(inputA[index], inputB[index], length, repetitions);
+    const float product = vectorKernel(inputA[index], inputB[index], length, repetitions);
+    workerSums[index] = product;
+    sum += product;
 }
+
+float DotProduct::expectedSum(bool vector) const {
+    const unsigned long long terms = static_cast<unsigned long long>(length) * repetitions;
+    const unsigned long long lastExact = 1ULL << 24;  // 8 x 2^24 = 2^27
+    const bool oneRunningSum = !vector || vectorKernel == &dotProductScalar;
+    if (oneRunningSum && terms > lastExact) return 8.0f * static_cast<float>(lastExact);
+    return 8.0f * static_cast<float>(terms);
+}
+
+void DotProduct::verify(std::vector<WrongResult>* wrong) {
+    const float expected = expectedSum(parameters->simd);
+    for (int i = 0; i < threadCount; ++i) {
+        // Bit for bit: the sums are exact, so any difference is a wrong result.
+        if (std::memcmp(&expected, &workerSums[i], sizeof(float)) != 0) {
+            wrong->push_back({i, std::to_string(expected), std::to_string(workerSums[i])});
+        }
+    }
+}
+
+void DotProduct::spoilOutput(int index) { flipBit(&workerSums[index], 0); }
 
 double DotProduct::computeResult(double elapsed) {
     const unsigned long long operations =

@@ -1,6 +1,8 @@
 // The dot product workload: repeated single-precision dot products, scalar and vector forms.
 #pragma once
 
+#include <vector>
+
 #include "benchmark/dot_product_kernels.h"
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
@@ -25,6 +27,13 @@ public:
     // The workers' totals; read by tests only, the figure never depends on it.
     float total() const { return sum; }
 
+    // Each worker's sum against exact arithmetic: every product is 2 x 4 = 8, so the vector
+    // kernels' partial sums stay exact and total 8 x length x repetitions; the scalar loop's one
+    // running sum stops growing at 2^27, where adding 8 rounds back to it (ties to even).
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+    float expectedSum(bool vector) const;
+
 private:
     unsigned length;
     unsigned repetitions;
@@ -33,6 +42,7 @@ private:
     // Guarded, so that concurrent workers' additions do not race.
     atomic<float> sum;
     DotProductKernel vectorKernel;
+    std::vector<float> workerSums;
 };
 
 }  // namespace zephyrant

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/embedded_data.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 
@@ -20,11 +21,23 @@ JpegCompress::JpegCompress(const Benchmark::Parameters* parameters)
         std::memcpy(photograph.data, g_jpegData, photograph.size);
         jpegDecompress(&photograph, &image);
     }
+    // Zero-filled, so that the whole buffer, past the stream's end too, compares equal.
     for (Image& output : outputs) {
-        output.data = new unsigned char[kOutputCapacity];
+        output.data = new unsigned char[kOutputCapacity]();
         output.size = kOutputCapacity;
     }
+    reference.data = new unsigned char[kOutputCapacity]();
+    reference.size = kOutputCapacity;
+    jpegCompress(&image, &reference);
 }
+
+void JpegCompress::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        checkSameBytes(i, reference.data, outputs[i].data, kOutputCapacity, wrong);
+    }
+}
+
+void JpegCompress::spoilOutput(int index) { flipBit(outputs[index].data, 1000); }
 
 void JpegCompress::reset() { pixelCount = 0; }
 

@@ -19,6 +19,10 @@ public:
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // Each worker's stream equals the one encoded once, single-threaded, at construction (the
+    // exact bytes depend on the library release).
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
 
     // Visible for tests: the encoded output of one worker index.
     const Image& output(int index) const { return outputs[index]; }
@@ -29,6 +33,7 @@ private:
     atomic<unsigned long long> pixelCount;
     std::vector<Image> outputs;
     Image image;
+    Image reference;
 };
 
 }  // namespace zephyrant

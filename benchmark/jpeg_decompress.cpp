@@ -2,9 +2,11 @@
 #include "benchmark/jpeg_decompress.h"
 
 #include <cstring>
+#include <utility>
 
 #include "benchmark/image.h"
 #include "data/embedded_data.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 
@@ -18,6 +20,12 @@ JpegDecompress::JpegDecompress(const Benchmark::Parameters* parameters)
         source = new unsigned char[jpegSize];
         std::memcpy(source, g_jpegData, jpegSize);
     }
+    outputs.resize(threadCount);
+    Image jpeg;
+    jpeg.data = sources[0];
+    jpeg.size = jpegSize;
+    jpegDecompress(&jpeg, &reference);
+    jpeg.data = nullptr;
 }
 
 JpegDecompress::~JpegDecompress() {
@@ -34,7 +42,28 @@ void JpegDecompress::worker(int index) {
     const unsigned decoded = static_cast<unsigned>(pixels.width) * static_cast<unsigned>(pixels.height);
     jpeg.data = nullptr;  // the source copy stays with the instance
     pixelCount += decoded;
+    // Kept for the check; the previous call's pixels are freed here instead, so a call still
+    // allocates and frees one pixel buffer.
+    std::swap(outputs[index].data, pixels.data);
+    outputs[index].width = pixels.width;
+    outputs[index].height = pixels.height;
 }
+
+void JpegDecompress::verify(std::vector<WrongResult>* wrong) {
+    const std::size_t bytes = 3u * static_cast<std::size_t>(reference.width) * reference.height;
+    for (int i = 0; i < threadCount; ++i) {
+        const Image& output = outputs[i];
+        if (output.width != reference.width || output.height != reference.height) {
+            wrong->push_back(
+                {i, std::to_string(reference.width) + "x" + std::to_string(reference.height),
+                 std::to_string(output.width) + "x" + std::to_string(output.height)});
+        } else {
+            checkSameBytes(i, reference.data, output.data, bytes, wrong);
+        }
+    }
+}
+
+void JpegDecompress::spoilOutput(int index) { flipBit(outputs[index].data, 12345); }
 
 double JpegDecompress::computeResult(double elapsed) {
     return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(pixelCount));

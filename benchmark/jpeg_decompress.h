@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "benchmark/image.h"
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
 
@@ -19,11 +20,20 @@ public:
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // Each worker's pixels equal the ones decoded once, single-threaded, at construction (the
+    // exact pixels depend on the library release).
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
+    // Visible for tests: the pixels of the reference decoding.
+    const Image& referencePixels() const { return reference; }
 
 private:
     std::vector<unsigned char*> sources;
     unsigned jpegSize;
     atomic<unsigned long long> pixelCount;
+    std::vector<Image> outputs;  // each worker's last decoding
+    Image reference;
 };
 
 }  // namespace zephyrant

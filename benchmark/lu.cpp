@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <utility>
+
+#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -57,7 +60,9 @@ LU::LU(const Parameters* parameters, int size)
       rightHandSides(threadCount),
       permutations(threadCount),
       solutions(threadCount),
-      intermediates(threadCount) {
+      intermediates(threadCount),
+      matricesBefore(threadCount, std::vector<double>(static_cast<std::size_t>(size) * size)),
+      permutationsBefore(threadCount, std::vector<int>(size)) {
     flopCount = 0;
     for (int t = 0; t < threadCount; ++t) generate(t);
 }
@@ -89,6 +94,80 @@ LU::~LU() {
         delete[] intermediates[t];
     }
 }
+
+void LU::reset() {
+    flopCount = 0;
+    for (int t = 0; t < threadCount; ++t) {
+        for (int j = 0; j < size; ++j) {
+            std::copy(matrices[t][j], matrices[t][j] + size, matricesBefore[t].begin() + j * size);
+        }
+        std::copy(permutations[t], permutations[t] + size, permutationsBefore[t].begin());
+    }
+}
+
+namespace {
+
+// How far row `row` of a computed product is from the expected value, against its magnitude.
+struct RowError {
+    double error;
+    double magnitude;
+    bool within() const { return error <= LU::kTolerance * magnitude; }  // false for NaN
+};
+
+std::string rowText(const char* what, int row, double value) {
+    std::ostringstream text;
+    text.precision(17);
+    text << what << " row " << row << " = " << value;
+    return text.str();
+}
+
+}  // namespace
+
+void LU::verify(std::vector<WrongResult>* wrong) {
+    const int n = size;
+    std::vector<double> v(n), uv(n), absUv(n), rowOf(n);
+    for (int j = 0; j < n; ++j) v[j] = 1.0 + static_cast<double>(j) / n;
+    for (int t = 0; t < threadCount; ++t) {
+        double** lu = matrices[t];
+        const double* before = matricesBefore[t].data();
+        // Row i of the factors came from row source[i] of the matrix before the run.
+        std::vector<int> rowWithIndex(n), source(n);
+        for (int i = 0; i < n; ++i) rowWithIndex[permutationsBefore[t][i]] = i;
+        for (int i = 0; i < n; ++i) source[i] = rowWithIndex[permutations[t][i]];
+        for (int k = 0; k < n; ++k) {
+            uv[k] = absUv[k] = 0.0;
+            for (int j = k; j < n; ++j) {
+                uv[k] += lu[k][j] * v[j];
+                absUv[k] += std::fabs(lu[k][j]) * v[j];
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            double luv = uv[i], magnitude = absUv[i], av = 0.0, ax = 0.0, axMagnitude = 0.0;
+            for (int k = 0; k < i; ++k) {
+                luv += lu[i][k] * uv[k];
+                magnitude += std::fabs(lu[i][k]) * absUv[k];
+            }
+            const double* row = before + static_cast<std::size_t>(source[i]) * n;
+            for (int j = 0; j < n; ++j) {
+                av += row[j] * v[j];
+                ax += row[j] * solutions[t][j];
+                axMagnitude += std::fabs(row[j] * solutions[t][j]);
+            }
+            const double b = rightHandSides[t][permutations[t][i]];
+            if (!RowError{std::fabs(luv - av), magnitude}.within()) {
+                wrong->push_back({t, rowText("A v", source[i], av), rowText("L U v", i, luv)});
+                break;
+            }
+            if (!RowError{std::fabs(ax - b), axMagnitude + std::fabs(b)}.within()) {
+                wrong->push_back({t, rowText("b", source[i], b), rowText("A x", source[i], ax)});
+                break;
+            }
+        }
+    }
+}
+
+// Flips the lowest exponent bit of one factor entry: the entry doubles or halves.
+void LU::spoilOutput(int index) { flipBit(&matrices[index][size / 2][size / 3], 6); }
 
 void LU::worker(int index) {
     lupDecompose(matrices[index], permutations[index], size);

@@ -21,8 +21,9 @@ public:
     ~LU() override;
 
     BenchmarkUnit units() override { return kFlops; }
-    // Clears the count only: each run factorises what the previous run left.
-    void reset() override { flopCount = 0; }
+    // Clears the count; each run factorises what the previous run left, of which a copy is
+    // kept for the check.
+    void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
 
@@ -31,6 +32,13 @@ public:
     void lupDecompose(double** a, int* p, int n);
     // Solves with the factors: y by forward, x by back substitution.
     void lupSolve(double** lu, int* p, double* b, double* x, double* y, int n);
+
+    // Invariants of each worker's last run, each row within kTolerance of its magnitude: the
+    // factors multiply back to the rows of the matrix they were made from, in pivot order
+    // (tested on one vector), and that matrix times the solution gives the right-hand side.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+    static constexpr double kTolerance = 1e-10;
 
 private:
     void generate(int thread);
@@ -42,6 +50,9 @@ private:
     std::vector<int*> permutations;
     std::vector<double*> solutions;
     std::vector<double*> intermediates;
+    // Each worker's matrix and row order as the last run found them.
+    std::vector<std::vector<double>> matricesBefore;
+    std::vector<std::vector<int>> permutationsBefore;
 };
 
 }  // namespace zephyrant

@@ -53,6 +53,40 @@ Lua::~Lua() {
 // The one-line chunk is compiled anew on every call, as part of the measured work.
 void Lua::worker(int index) { runChunk(states[index], "benchmark()"); }
 
+namespace {
+
+// nsieve on a fresh table in `state`; -1 when the call fails or returns no number.
+long long sieveCount(lua_State* state, int bound) {
+    long long count = -1;
+    lua_getglobal(state, "nsieve");
+    lua_newtable(state);
+    lua_pushnumber(state, bound);
+    if (lua_pcall(state, 2, 1, 0) == 0 && lua_isnumber(state, -1)) {
+        count = static_cast<long long>(lua_tonumber(state, -1));
+    }
+    lua_settop(state, 0);
+    return count;
+}
+
+}  // namespace
+
+void Lua::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        const long long count = sieveCount(states[i], kCheckBound);
+        if (count != kCheckPrimes) {
+            wrong->push_back(
+                {i, std::to_string(kCheckPrimes) + " primes up to " + std::to_string(kCheckBound),
+                 std::to_string(count)});
+        }
+    }
+}
+
+// The worker's interpreter miscounts from now on, by one.
+void Lua::spoilOutput(int index) {
+    runChunk(states[index],
+             "local sieve = nsieve; nsieve = function(p, m) return sieve(p, m) + 1 end");
+}
+
 double Lua::computeResult(double elapsed) {
     return static_cast<double>(threadCount * kNumbersPerCall) / elapsed;
 }

@@ -22,6 +22,14 @@ public:
     void reset() override {}
     void worker(int index) override;
     double computeResult(double elapsed) override;
+    // The timed calls discard their prime counts, so each worker's interpreter sieves once
+    // more, to kCheckBound, and must count the primes known to lie below it.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
+    // pi(40,000): the smallest of the workload's three sieves, a seventh of a call's work.
+    static constexpr int kCheckBound = 40000;
+    static constexpr int kCheckPrimes = 4203;
 
 private:
     std::vector<lua_State*> states;

@@ -1,6 +1,8 @@
 // The Mandelbrot workload's recurrence and operation count.
 #include "benchmark/mandelbrot.h"
 
+#include "framework/output_check.h"
+
 namespace zephyrant {
 namespace {
 
@@ -29,13 +31,24 @@ int iterations(double cr, double ci) {
 }  // namespace
 
 Benchmark* Mandelbrot::factory(const Parameters* parameters) {
-    return new Mandelbrot(parameters, 200, 200);
+    return new Mandelbrot(parameters, 200, 200, kOperations200);
 }
 
-Mandelbrot::Mandelbrot(const Parameters* parameters, int width, int height)
-    : Benchmark(parameters), width(width), height(height) {}
+Mandelbrot::Mandelbrot(const Parameters* parameters, int width, int height,
+                       unsigned long long expectedOperations)
+    : Benchmark(parameters),
+      width(width),
+      height(height),
+      workerOperations(threadCount, 0),
+      expectedOperations(expectedOperations) {}
 
-void Mandelbrot::worker(int) {
+Mandelbrot::Mandelbrot(const Parameters* parameters, int width, int height)
+    : Mandelbrot(parameters, width, height, 0) {
+    expectedOperations = grid();
+}
+
+// One complete grid: 14 operations per iteration and 8 per point.
+unsigned long long Mandelbrot::grid() const {
     const double xstep = 2.0 / width;
     const double ystep = -2.0 / height;
     unsigned long long operations = 0;
@@ -48,8 +61,22 @@ void Mandelbrot::worker(int) {
             operations += 14ULL * iterations(cr, ci);
         }
     }
-    flopCount += operations + 8ULL * width * height;
+    return operations + 8ULL * width * height;
 }
+
+void Mandelbrot::worker(int index) {
+    const unsigned long long operations = grid();
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(workerOperations.size())) workerOperations[index] = operations;
+    flopCount += operations;
+}
+
+void Mandelbrot::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i)
+        checkEqual(i, expectedOperations, workerOperations[i], wrong);
+}
+
+void Mandelbrot::spoilOutput(int index) { workerOperations[index] ^= 1ULL << 20; }
 
 double Mandelbrot::computeResult(double elapsed) {
     return (1.0 / elapsed) * static_cast<double>(static_cast<unsigned long long>(flopCount));

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/output_check.h"
+
 namespace zephyrant {
 
 namespace {
@@ -15,7 +17,11 @@ Benchmark* Memory::factory(const Parameters* parameters) {
 }
 
 Memory::Memory(const Parameters* parameters, unsigned words)
-    : Benchmark(parameters), buffers(threadCount), wordCount(words), readSum(0) {
+    : Benchmark(parameters),
+      buffers(threadCount),
+      wordCount(words),
+      readSum(0),
+      workerSums(threadCount, 0) {
     const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
     for (unsigned*& words_of_worker : buffers) {
         words_of_worker = new unsigned[words + kSlackWords];
@@ -28,7 +34,7 @@ Memory::~Memory() {
 }
 
 void Memory::worker(int index) {
-    if (parameters->type == kReadSequential) readLoop(buffers[index]);
+    if (parameters->type == kReadSequential) workerSums[index] = readLoop(buffers[index]);
     if (parameters->type == kWriteSequential) writeLoop(buffers[index]);
 }
 
@@ -37,14 +43,29 @@ double Memory::computeResult(double elapsed) {
     return bytes / elapsed;
 }
 
-void Memory::readLoop(const unsigned* words) {
+// Returns the sum it reached: the start (the shared sink) plus every word read.
+unsigned Memory::readLoop(const unsigned* words) {
     const unsigned count = wordCount;
-    if (count == 0) return;
     unsigned sum = readSum;
+    if (count == 0) return sum;
     for (unsigned i = 0; i < count; i += 4) {
         sum = sum + words[i] + words[i + 1] + words[i + 2] + words[i + 3];
         readSum = sum;
     }
+    return sum;
+}
+
+void Memory::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        if (parameters->type == kReadSequential) checkEqual(i, 0, workerSums[i], wrong);
+        if (parameters->type == kWriteSequential)
+            checkEveryWord(i, buffers[i], wordCount, 0, wrong);
+    }
+}
+
+void Memory::spoilOutput(int index) {
+    workerSums[index] ^= 1u << 7;
+    if (wordCount > 0) flipBit(buffers[index], 2 * wordCount);
 }
 
 // Built with -fno-tree-loop-distribute-patterns (benchmark/build.cmake): otherwise the compiler

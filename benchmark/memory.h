@@ -25,14 +25,20 @@ class Memory : public Benchmark {
     unsigned* buffer(int index) { return buffers[index]; }
     unsigned sum() const { return readSum; }
 
+    // The buffers are zero-filled and only ever written with zeros: every worker's read sum is
+    // 0, and every word of every written buffer reads back as 0.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
   private:
-    void readLoop(const unsigned* words);
+    unsigned readLoop(const unsigned* words);
     void writeLoop(unsigned* words);
 
     std::vector<unsigned*> buffers;
     unsigned wordCount;
     // Sink of the read loop: stored after every group of four loads so the loads stay.
     unsigned readSum;
+    std::vector<unsigned> workerSums;  // each worker's read sum at the end of its last loop
 };
 
 }  // namespace zephyrant

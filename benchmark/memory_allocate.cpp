@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "benchmark/allocation_churn.h"
 
@@ -10,10 +11,19 @@ namespace zephyrant {
 
 namespace {
 
-// The platform allocator, called exactly as an application would.
+// The platform allocator, called exactly as an application would, counting its calls.
 struct SystemHeap {
-    void* allocate(std::size_t bytes) { return std::malloc(bytes); }
-    void release(void* block) { std::free(block); }
+    void* allocate(std::size_t bytes) {
+        void* block = std::malloc(bytes);
+        ++counts.allocated;
+        if (block == nullptr && bytes != 0) ++counts.refused;
+        return block;
+    }
+    void release(void* block) {
+        ++counts.released;
+        std::free(block);
+    }
+    MemoryAllocate::HeapCounts counts;
 };
 
 }  // namespace
@@ -23,16 +33,34 @@ Benchmark* MemoryAllocate::factory(const Parameters* parameters) {
 }
 
 MemoryAllocate::MemoryAllocate(const Parameters* parameters, unsigned replacements)
-    : Benchmark(parameters), replacements(replacements) {}
+    : Benchmark(parameters), replacements(replacements), workerCounts(threadCount) {}
 
-void MemoryAllocate::worker(int) {
+void MemoryAllocate::worker(int index) {
     SystemHeap heap;
     if (!churnAllocations(heap, replacements)) {
         std::fputs("zephyrant: out of memory.\n", stderr);
         std::exit(1);
     }
+    // Callers may drive more indices than the instance has workers; those go unchecked.
+    if (index < static_cast<int>(workerCounts.size())) workerCounts[index] = heap.counts;
     allocationCount += churnAllocationCount(replacements);
 }
+
+void MemoryAllocate::verify(std::vector<WrongResult>* wrong) {
+    const unsigned long long expected = churnAllocationCount(replacements);
+    for (int i = 0; i < threadCount; ++i) {
+        const HeapCounts& counts = workerCounts[i];
+        if (counts.allocated != expected || counts.released != expected || counts.refused != 0) {
+            wrong->push_back({i,
+                              std::to_string(expected) + " allocations and releases, none refused",
+                              std::to_string(counts.allocated) + " allocations, " +
+                                  std::to_string(counts.released) + " releases, " +
+                                  std::to_string(counts.refused) + " refused"});
+        }
+    }
+}
+
+void MemoryAllocate::spoilOutput(int index) { workerCounts[index].released ^= 1; }
 
 double MemoryAllocate::computeResult(double elapsed) {
     const unsigned long long count = allocationCount;

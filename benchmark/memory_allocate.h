@@ -1,6 +1,8 @@
 // "Stdlib Allocate": malloc/free pairs per second on a churning set of small blocks.
 #pragma once
 
+#include <vector>
+
 #include "framework/atomic.h"
 #include "framework/benchmark.h"
 
@@ -19,9 +21,22 @@ class MemoryAllocate : public Benchmark {
 
     unsigned long long allocations() const { return allocationCount; }
 
+    // Each worker's last churn made exactly the allocations and releases its definition gives
+    // (replacements + 1,024 slots + the slot table), every non-empty request answered.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
+    // What one worker's churn did, counted by its heap.
+    struct HeapCounts {
+        unsigned long long allocated = 0;
+        unsigned long long released = 0;
+        unsigned long long refused = 0;  // null for a request of more than 0 bytes
+    };
+
   private:
     unsigned replacements;
     atomic<unsigned long long> allocationCount;
+    std::vector<HeapCounts> workerCounts;
 };
 
 }  // namespace zephyrant

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "framework/output_check.h"
+
 namespace zephyrant {
 
 Benchmark* MemoryLibrary::factory(const Parameters* parameters) {
@@ -30,6 +32,24 @@ void MemoryLibrary::worker(int index) {
     if (parameters->type == kStdlibCopy) {
         std::memcpy(targetBuffers[index], sourceBuffers[index], bufferSize);
     }
+}
+
+void MemoryLibrary::verify(std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < threadCount; ++i) {
+        if (parameters->type == kStdlibWrite &&
+            checkEveryWord(i, targetBuffers[i], bufferSize / 4, 0, wrong)) {
+            // The sizes used are whole words; a tail of up to three bytes is compared as bytes.
+            static const char zeros[4] = {0, 0, 0, 0};
+            checkSameBytes(i, zeros, targetBuffers[i] + bufferSize / 4 * 4, bufferSize % 4, wrong);
+        }
+        if (parameters->type == kStdlibCopy) {
+            checkSameBytes(i, sourceBuffers[i], targetBuffers[i], bufferSize, wrong);
+        }
+    }
+}
+
+void MemoryLibrary::spoilOutput(int index) {
+    if (bufferSize > 0) flipBit(targetBuffers[index], bufferSize / 2);
 }
 
 // A copy counts its length once: the bytes written.

@@ -25,6 +25,11 @@ class MemoryLibrary : public Benchmark {
     char* source(int index) { return sourceBuffers[index]; }
     char* target(int index) { return targetBuffers[index]; }
 
+    // Write: every byte of every worker's target reads back as 0. Copy: every worker's target
+    // equals its source, whatever the source holds.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
   private:
     std::vector<char*> sourceBuffers;
     std::vector<char*> targetBuffers;

@@ -2,8 +2,10 @@
 #include "benchmark/stream.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "framework/aligned_memory.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 
@@ -78,6 +80,34 @@ void Stream::workerVector(int index) { runKernel(vectorKernel, index); }
 
 void Stream::runKernel(StreamKernel kernel, int index) {
     if (kernel != nullptr) kernel(a[index], b[index], c[index], elementCount);
+}
+
+float* Stream::written(int index) const {
+    switch (parameters->type) {
+        case kStreamScale: return b[index];
+        case kStreamTriad: return a[index];
+        default: return c[index];
+    }
+}
+
+float Stream::writtenValue() const {
+    switch (parameters->type) {
+        case kStreamCopy: return 1.0f;
+        case kStreamScale: return kStreamFactor * 3.0f;
+        case kStreamAdd: return 1.0f + 2.0f;
+        default: return 2.0f + kStreamFactor * 3.0f;
+    }
+}
+
+void Stream::verify(std::vector<WrongResult>* wrong) {
+    const float value = writtenValue();
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < threadCount; ++i) checkEveryWord(i, written(i), elementCount, bits, wrong);
+}
+
+void Stream::spoilOutput(int index) {
+    if (elementCount > 0) flipBit(written(index), 2 * elementCount);
 }
 
 double Stream::computeResult(double elapsed) {

@@ -22,12 +22,20 @@ class Stream : public SIMDBenchmark {
     void workerVector(int index) override;
     double computeResult(double elapsed) override;
 
+    // reset() fills a, b and c with 1, 2 and 3, and the kernels round exactly, so the array each
+    // worker's kernel wrote holds one value throughout: copy 1, scale 9, add 3, triad 11.
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
     float* arrayA(int index) { return a[index]; }
     float* arrayB(int index) { return b[index]; }
     float* arrayC(int index) { return c[index]; }
 
   private:
     void runKernel(StreamKernel kernel, int index);
+    // The array the instance's kernel writes, and the value it writes there.
+    float* written(int index) const;
+    float writtenValue() const;
 
     float** a;
     float** b;

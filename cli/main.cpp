@@ -1,4 +1,5 @@
 // Program entry: options, the choice of mode, the upload dialogue and the output file.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,10 +15,14 @@
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/quiet_output.h"
+#include "output/spread_warning.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
 namespace {
+
+// Exit status of a run in which a workload's check found a wrong output.
+const int kWrongResultsStatus = 3;
 
 struct Options {
     int singleBenchmark = 0;
@@ -37,14 +42,35 @@ struct Options {
     usage(-1);
 }
 
-// Ends the process through usage() for -h or -? (status 0), and after getopt's diagnostic for an
-// unknown option or a missing argument (status 2: a usage error is not a run).
+// The long options; the short ones keep their getopt letters and texts.
+enum LongOnly { kVersionOption = 256 };
+const struct option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+[[noreturn]] void printVersion() {
+    std::cout << versionText() << std::endl;
+    std::exit(0);
+}
+
+// getopt answers '?' both for -? itself and for an error. Only an error leaves the offending
+// letter in optopt (glibc clears it, other systems store the '?'); an unknown long option also
+// leaves 0, so its "--" tells it apart.
+bool helpAsked(char** argv) {
+    if (optopt == '?') return true;
+    return optopt == 0 && std::string(argv[optind - 1]).compare(0, 2, "--") != 0;
+}
+
+// Ends the process through usage() for -h, -? or --help (status 0), and after getopt's
+// diagnostic for an unknown option or a missing argument (status 2: a usage error is not a run).
 // Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
 // whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
     Options options;
     int option;
-    while ((option = getopt(argc, argv, "+b:chl:no:qst?")) != -1) {
+    while ((option = getopt_long(argc, argv, "+b:chl:no:qst?", kLongOptions, nullptr)) != -1) {
         switch (option) {
             case 'b': options.singleBenchmark = std::atoi(optarg); break;
             case 'c': options.loop = true; break;
@@ -67,9 +93,8 @@ Options parseOptions(int argc, char** argv) {
                 break;
             case 't': options.stress = true; break;
             case 'h': usage(0);
-            // getopt answers '?' both for -? itself and for an error; only an error leaves the
-            // offending letter in optopt (glibc clears it, other systems store the '?').
-            default: usage(optopt == 0 || optopt == '?' ? 0 : 2);
+            case kVersionOption: printVersion();
+            default: usage(helpAsked(argv) ? 0 : 2);
         }
     }
     return options;
@@ -122,13 +147,20 @@ void upload(const std::string& xml) {
               << std::flush;
 }
 
+// A run with wrong outputs is never uploaded (not even with -s); the file is still written.
+// 1 when the output file could not be written.
 int runNormal(ZephyrantDriver& driver, const Options& options) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
     std::cout << "\n";
     const std::string xml = document->xml();
-    bool uploadWanted = options.submit;
-    if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
-    if (uploadWanted) upload(xml);
+    if (driver.wrongResults() > 0) {
+        std::cerr << getprogname() << ": this run computed wrong results; they are not submitted."
+                  << std::endl;
+    } else {
+        bool uploadWanted = options.submit;
+        if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
+        if (uploadWanted) upload(xml);
+    }
     if (options.writeOutputFile && !writeResultFile(options.outputFile, xml)) return 1;
     return 0;
 }
@@ -145,6 +177,7 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
+// Every driver mode ends with kWrongResultsStatus when a check found a wrong output; otherwise
 // 1 for a benchmark code that is not in the catalogue (after its empty block) and for an output
 // file that could not be written.
 int runDriverMode(OutputFilter* filter, const Options& options) {
@@ -152,13 +185,16 @@ int runDriverMode(OutputFilter* filter, const Options& options) {
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
         const BenchmarkType code = static_cast<BenchmarkType>(options.singleBenchmark);
+        if (driver.wrongResults() > 0) return kWrongResultsStatus;
         return Metadata::benchmark_name(code) == "Unknown Benchmark" ? 1 : 0;
     }
+    int status = 0;
     if (options.loop || options.stress) {
         runEndlessMode(driver, options.loop);
-        return 0;
+    } else {
+        status = runNormal(driver, options);
     }
-    return runNormal(driver, options);
+    return driver.wrongResults() > 0 ? kWrongResultsStatus : status;
 }
 
 // An output file that cannot be written is found before a run of many minutes, not after it.
@@ -177,7 +213,7 @@ int runMain(int argc, char** argv) {
     if (options.quiet) {
         filter = new QuietOutput();
     } else {
-        filter = new ConsoleOutput();
+        filter = new SpreadWarning(new ConsoleOutput(), std::cerr);
     }
     if (options.load) {
         delete filter;

@@ -19,6 +19,8 @@ const char* const kVersion = "Zephyrant 2.1.13";
 
 const char* getprogname() { return kProgramName; }
 
+const char* versionText() { return kVersion; }
+
 void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << g_webAddress << "\n\n"; }
 
 void standardHeader() { writeStandardHeader(std::cout); }

@@ -11,6 +11,9 @@ class DocZephyrant;
 // "zephyrant": the first word of every message for the user.
 const char* getprogname();
 
+// "Zephyrant 2.1.13": the program's name and version, as the header and --version show it.
+const char* versionText();
+
 // "Zephyrant 2.1.13 : <web address>", a line break and an empty line, on standard output.
 void standardHeader();
 void writeStandardHeader(std::ostream& out);

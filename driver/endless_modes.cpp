@@ -19,6 +19,7 @@ void ZephyrantDriver::runEndlessMode(bool stress) {
     filter->mode = stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode;
     timer->start();
     while (!cancelled) {
+        ++pass;
         DocZephyrant* document = runBenchmarks(false, stress);
         if (stress) std::cout << document->score << "\n" << std::flush;
         if (!cancelled) scores.push_back(document->score);
@@ -31,6 +32,11 @@ void ZephyrantDriver::runEndlessMode(bool stress) {
     }
     timer->stop();
     delete timer;
+    // The verdict of the mode as a stability test; the pass cut short by the interrupt counts.
+    std::cerr << "zephyrant: " << wrongResultCount
+              << (wrongResultCount == 1 ? " wrong result in " : " wrong results in ") << pass
+              << (pass == 1 ? " pass." : " passes.") << std::endl;
+    pass = 0;
 }
 
 }  // namespace zephyrant

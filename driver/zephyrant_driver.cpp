@@ -1,6 +1,8 @@
 // The suite driver.
 #include "driver/zephyrant_driver.h"
 
+#include <iostream>
+
 #include "document/document.h"
 #include "driver/baseline.h"
 #include "framework/thread_affinity.h"
@@ -21,7 +23,9 @@ ZephyrantDriver::ZephyrantDriver(OutputFilter* filter)
       completed(0),
       filter(filter),
       cancelled(false),
-      factoryLookup(&Metadata::benchmark_factory) {
+      factoryLookup(&Metadata::benchmark_factory),
+      wrongResultCount(0),
+      pass(0) {
     initialize_benchmark_section_data();
 }
 
@@ -112,6 +116,7 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     DocResult* node = new DocResult();
     instance->run();
     const Result* measured = instance->result();
+    reportWrongResults(*instance);
     node->threads = measured->threads;
     node->simd = measured->simd;
     node->result = measured->value;
@@ -124,6 +129,21 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     filter->progress(static_cast<float>(completed) / static_cast<float>(getBaselineCount()));
     delete instance;
     return node;
+}
+
+// One line per wrong worker, at once and whatever the output filter: a rate measured on wrong
+// work must not pass unnoticed.
+void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
+    const Result* measured = instance.result();
+    for (const WrongResult& wrong : instance.wrongResults()) {
+        ++wrongResultCount;
+        std::cerr << "zephyrant: ";
+        if (pass > 0) std::cerr << "pass " << pass << ": ";
+        std::cerr << "wrong result in " << Metadata::benchmark_name(measured->type) << " ("
+                  << measured->threads << (measured->threads == 1 ? " thread, " : " threads, ")
+                  << (measured->simd ? "vector" : "scalar") << "), worker " << wrong.worker
+                  << ": expected " << wrong.expected << ", got " << wrong.got << "." << std::endl;
+    }
 }
 
 DocBenchmark* ZephyrantDriver::runSingleBenchmark(int type) {

@@ -41,6 +41,10 @@ public:
     // and from a signal handler (one lock-free atomic store).
     void cancel() { cancelled = true; }
 
+    // Wrong outputs found by the workloads' checks since the driver was made; each one has
+    // been reported on standard error as it was found.
+    int wrongResults() const { return wrongResultCount; }
+
     // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
     void setFactoryLookup(FactoryLookup lookup) { factoryLookup = lookup; }
     // Overrides the "SIMD" metric, so that both run orders can be checked on any machine.
@@ -50,6 +54,7 @@ private:
     void addMetrics(DocZephyrant* document);
     void runSections(DocZephyrant* document, bool multithreadedOnly);
     void runEndlessMode(bool stress);
+    void reportWrongResults(Benchmark& instance);
 
     bool simdSupported;
     int completed;
@@ -57,6 +62,8 @@ private:
     std::atomic<bool> cancelled;
     static_assert(std::atomic<bool>::is_always_lock_free, "cancel() must be signal-safe");
     FactoryLookup factoryLookup;
+    int wrongResultCount;
+    int pass;  // the endless modes' pass under way, from 1; 0 outside them
 };
 
 }  // namespace zephyrant

@@ -20,7 +20,16 @@ void reportStartFailure(BenchmarkType type, int threads, int error) {
               << "); it reports no rate." << std::endl;
 }
 
+// The test seam's choice; constant-initialised, so it may be set during static initialisation.
+BenchmarkType spoiledType = kNoBenchmark;
+int spoiledWorker = 0;
+
 }  // namespace
+
+void spoilWorkerOutputForTests(BenchmarkType type, int index) {
+    spoiledType = type;
+    spoiledWorker = index;
+}
 
 int workerThreadCount(bool multithreaded) {
     if (!multithreaded) return 1;
@@ -96,6 +105,17 @@ void Benchmark::run() {
     resultRecord->threads = threadCount;
     resultRecord->simd = parameters->simd;
     for (Worker* worker : workers) delete worker;
+    checkOutputs();
+}
+
+// After the timed runs: what the last run left is checked; nothing here is timed or counted.
+void Benchmark::checkOutputs() {
+    wrongOutputs.clear();
+    if (spoiledType != kNoBenchmark && spoiledType == parameters->type && spoiledWorker >= 0 &&
+        spoiledWorker < threadCount) {
+        spoilOutput(spoiledWorker);
+    }
+    verify(&wrongOutputs);
 }
 
 void SIMDBenchmark::worker(int index) {

@@ -1,6 +1,9 @@
 // The workload base class and its measurement protocol: eight timed runs, best rate kept.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "framework/thread.h"
 #include "framework/timer.h"
 #include "framework/types.h"
@@ -14,6 +17,13 @@ struct Result {
     int threads = 0;
     double value = 0;    // best rate, units per second
     double elapsed = 0;  // seconds of the best run
+};
+
+// One worker whose output did not match the answer its workload checks it against.
+struct WrongResult {
+    int worker;
+    std::string expected;
+    std::string got;
 };
 
 class Benchmark {
@@ -56,6 +66,15 @@ public:
     // Turns a run's elapsed seconds into its rate; called after every worker has been joined.
     virtual double computeResult(double elapsed) = 0;
 
+    // Checks every worker's output of the last timed run against an answer that does not come
+    // from the same computation, adding one entry per wrong worker. Called by run() after the
+    // timed runs, on the calling thread, outside every timed interval. Nothing to check here.
+    virtual void verify(std::vector<WrongResult>* wrong) { (void)wrong; }
+    // Spoils worker `index`'s output the way a faulty core would, for tests of verify().
+    virtual void spoilOutput(int index) { (void)index; }
+    // What the check after the last run() found; empty when every output was right.
+    const std::vector<WrongResult>& wrongResults() const { return wrongOutputs; }
+
     int threads() const { return threadCount; }
 
 protected:
@@ -70,6 +89,9 @@ protected:
 private:
     // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
     double timedRun(Worker** workers, Thread** threads, int* startError);
+    void checkOutputs();
+
+    std::vector<WrongResult> wrongOutputs;
 };
 
 // A workload with a scalar and a vector form; Parameters.simd picks which one runs.
@@ -86,5 +108,9 @@ typedef Benchmark* (*Factory)(const Benchmark::Parameters*);
 
 // Number of worker threads for an instance: 1, or the logical processor count but at least 2.
 int workerThreadCount(bool multithreaded);
+
+// Test seam: from now on every instance of `type` has worker `index`'s output spoiled after its
+// timed runs, before the check. kNoBenchmark ends it. Call only while no instance is running.
+void spoilWorkerOutputForTests(BenchmarkType type, int index);
 
 }  // namespace zephyrant

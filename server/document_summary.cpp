@@ -12,6 +12,16 @@
 namespace zephyrant {
 namespace {
 
+// Markup declarations ("<!DOCTYPE", "<!ENTITY", "<![CDATA[") are refused before any parser sees the
+// text: an internal entity referenced many times would otherwise be expanded by the reader into
+// gigabytes. Only comments ("<!--") may use "<!"; the program writes none of the others.
+bool declaresMarkup(const std::string& xml) {
+    for (size_t at = xml.find("<!"); at != std::string::npos; at = xml.find("<!", at + 2)) {
+        if (xml.compare(at, 4, "<!--") != 0) return true;
+    }
+    return false;
+}
+
 // The program writes no DTD and always names its root "zephyrant"; anything else is not a result,
 // even where the lenient document reader would make something of it.
 bool looksLikeResult(const std::string& xml) {
@@ -81,7 +91,28 @@ void summarizeRoot(const DocZephyrant& document, DocumentSummary* summary) {
     }
 }
 
+// Without declarations every reference shrinks (a predefined entity or a character reference is
+// longer than what it stands for), so no string the reader produces can outgrow the document.
+// Checked anyway, for the whole document, so that a reader change cannot reopen the hole unseen.
+size_t textBytes(const DocumentSummary& summary) {
+    size_t bytes = summary.version.size() + summary.checksum.size();
+    for (const MetricSummary& metric : summary.metrics)
+        bytes += metric.name.size() + metric.value.size();
+    for (const SectionSummary& section : summary.sections) {
+        bytes += section.name.size();
+        for (const BenchmarkSummary& benchmark : section.benchmarks) {
+            bytes += benchmark.name.size();
+            for (const ResultSummary& result : benchmark.results) bytes += result.comment.size();
+        }
+    }
+    return bytes;
+}
+
 bool readDocument(const std::string& xml, DocZephyrant* document, std::string* error) {
+    if (declaresMarkup(xml)) {
+        if (error) *error = "document is not a zephyrant result: it declares a DTD or entities";
+        return false;
+    }
     if (!document->parse_document(xml)) {
         if (error) *error = "document is not well-formed XML";
         return false;
@@ -101,6 +132,10 @@ bool summarizeDocument(const std::string& xml, DocumentSummary* summary, std::st
     DocZephyrant document;
     if (!readDocument(xml, &document, error)) return false;
     summarizeRoot(document, summary);
+    if (textBytes(*summary) > xml.size()) {
+        if (error) *error = "document expands beyond its own size";
+        return false;
+    }
     return true;
 }
 

@@ -3,11 +3,15 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <thread>
 
+#include "server/attempt_limiter.h"
 #include "server/browse.h"
 #include "server/pages.h"
 #include "submit/upload.h"
@@ -58,23 +62,59 @@ bool validProfileName(const std::string& name) {
     return true;
 }
 
-const char* defaultReason(int status) {
+// "1 MiB", "8 KB": how the limits are named in refusals.
+std::string sizeText(size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// The HTTP library refuses an urlencoded form over its own, smaller limit before any handler runs.
+std::string tooLargeReason(const httplib::Request& req, size_t maxBodyBytes) {
+    const std::string type = req.get_header_value("Content-Type");
+    if (type.rfind("application/x-www-form-urlencoded", 0) == 0)
+        return "form body over " + sizeText(CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH);
+    return "request body over " + sizeText(maxBodyBytes);
+}
+
+std::string defaultReason(int status, const httplib::Request& req, size_t maxBodyBytes) {
     switch (status) {
         case 400: return "bad request";
         case 404: return "not found";
         case 405: return "method not allowed";
-        case 413: return "request body over 1 MiB";
+        case 413: return tooLargeReason(req, maxBodyBytes);
         case 414: return "request address too long";
         default: return "request refused";
     }
 }
 
+// Address reuse only: the library's default also sets SO_REUSEPORT, with which a second server on
+// a busy port binds too and the kernel splits connections between the two databases.
+void reuseAddressOnly(socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
 }  // namespace
 
+// Failed claims by result, client address and profile.
+struct ClaimGuard {
+    explicit ClaimGuard(const ClaimLimits& limits)
+        : results(limits.perResult, limits.window),
+          addresses(limits.perAddress, limits.window),
+          profiles(limits.perProfile, limits.window) {}
+    AttemptLimiter results;
+    AttemptLimiter addresses;
+    AttemptLimiter profiles;
+};
+
 struct ResultServer::Impl {
-    ResultStore* store;
+    explicit Impl(const ServerConfig& config) : config(config), claims(config.claims) {}
+
+    ResultStore* store = nullptr;
     ServerConfig config;
-    httplib::Server http;
+    ClaimGuard claims;
+    GuardedHttpServer http;
     std::thread thread;
     std::atomic<bool> serving{false};
 
@@ -89,7 +129,7 @@ struct ResultServer::Impl {
 
     bool loadResult(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                     DocumentSummary* summary);
-    bool checkKey(const httplib::Request& req, httplib::Response& res, const StoredResult& stored);
+    bool checkKey(const httplib::Request& req, httplib::Response& res, int id);
     void addToProfile(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                       const DocumentSummary& summary);
     bool checkPassword(const std::string& name, const std::string& password,
@@ -115,17 +155,26 @@ void ResultServer::Impl::routes() {
         sendReply(res, apiResultReply(*store, req.matches[1]));
     });
     http.set_payload_max_length(config.maxBodyBytes);
+    ConnectionLimits limits = config.connections;
+    limits.maxBodyBytes = config.maxBodyBytes;
+    http.setLimits(limits);
+    http.set_keep_alive_timeout(std::max(1, (limits.keepAliveIdleMs + 999) / 1000));
+    http.set_keep_alive_max_count(static_cast<size_t>(limits.maxRequestsPerConnection));
+    http.set_socket_options(reuseAddressOnly);
     // Replies go out in more than one write; without this, each kept-alive request waits for
     // the client's delayed acknowledgement (tens of milliseconds).
     http.set_tcp_nodelay(true);
-    http.set_error_handler([](Req, Res res) {
-        if (res.body.empty()) res.set_content(std::string(defaultReason(res.status)) + "\n", kText);
+    const size_t maxBody = config.maxBodyBytes;
+    http.set_error_handler([maxBody](Req req, Res res) {
+        if (!res.body.empty()) return;
+        res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
     });
 }
 
 SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
                              const std::string& xml, const std::string& hash) {
-    if (xml.size() > config.maxBodyBytes) return {413, "request body over 1 MiB\n"};
+    if (xml.size() > config.maxBodyBytes)
+        return {413, "request body over " + sizeText(config.maxBodyBytes) + "\n"};
     if (hash != calculate_hash(xml)) return {400, "hash does not match the document\n"};
     DocumentSummary summary;
     std::string error;
@@ -177,18 +226,42 @@ void ResultServer::Impl::document(const httplib::Request& req, httplib::Response
     res.set_content(xml, "application/xml");
 }
 
-bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res,
-                                  const StoredResult& stored) {
+void tooManyAttempts(httplib::Response& res, const ClaimLimits& limits) {
+    res.set_header("Retry-After", std::to_string(limits.window.count()));
+    page(res, 429, messagePage("Too many attempts",
+        "Too many failed claims for this result, profile or address; try again later."));
+}
+
+// The key is checked with one small query before the stored document is read, and every wrong key
+// counts against the result and the client's address.
+bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res, int id) {
+    int storedKey = 0;
+    std::string profile;
+    if (!store->findClaimInfo(id, &storedKey, &profile)) {
+        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        return false;
+    }
+    const std::string result = std::to_string(id);
+    if (!claims.results.allowed(result) || !claims.addresses.allowed(req.remote_addr)) {
+        tooManyAttempts(res, config.claims);
+        return false;
+    }
     int key = 0;
-    if (parseNumber(req.get_param_value("key"), &key) && key == stored.key) return true;
+    if (parseNumber(req.get_param_value("key"), &key) && key == storedKey) return true;
+    claims.results.failed(result);
+    claims.addresses.failed(req.remote_addr);
     page(res, 403, messagePage("Wrong key", "The key does not belong to this result."));
     return false;
 }
 
 void ResultServer::Impl::claim(const httplib::Request& req, httplib::Response& res) {
+    int id = 0;
+    if (!parseNumber(req.get_param_value("id"), &id))
+        return page(res, 404, messagePage("Result not found", "There is no result with this number."));
+    if (!checkKey(req, res, id)) return;
     StoredResult stored;
     DocumentSummary summary;
-    if (!loadResult(req, res, &stored, &summary) || !checkKey(req, res, stored)) return;
+    if (!loadResult(req, res, &stored, &summary)) return;
     if (req.method != "POST") return page(res, 200, claimPage(stored, summary, std::string()));
     if (!stored.profile.empty())
         return page(res, 409, claimPage(stored, summary, "This result has already been claimed."));
@@ -216,9 +289,16 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     if (!validProfileName(name) || password.empty() || password.size() > kMaxPassword)
         return page(res, 400, claimPage(*stored, summary,
             "Give a profile name of 1 to 64 characters and a password."));
+    if (!claims.profiles.allowed(name)) return tooManyAttempts(res, config.claims);
     std::string knownHash, newHash, refusal;
-    if (!checkPassword(name, password, &knownHash, &newHash, &refusal))
+    if (!checkPassword(name, password, &knownHash, &newHash, &refusal)) {
+        if (!knownHash.empty()) {  // a wrong password, not a failure to store one
+            claims.results.failed(std::to_string(stored->id));
+            claims.addresses.failed(req.remote_addr);
+            claims.profiles.failed(name);
+        }
         return page(res, 403, claimPage(*stored, summary, refusal));
+    }
     switch (store->claim(stored->id, stored->key, name, knownHash, newHash)) {
         case ClaimOutcome::kClaimed:
             stored->profile = name;
@@ -242,9 +322,8 @@ void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& 
     sendReply(res, make(*store, req.params));
 }
 
-ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl) {
+ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl(config)) {
     impl->store = store;
-    impl->config = config;
     impl->routes();
 }
 
@@ -264,12 +343,19 @@ void ResultServer::stop() {
 }
 
 bool ResultServer::bind(const std::string& host, int port, int* boundPort, std::string* error) {
+    errno = 0;
     int bound = port == 0 ? impl->http.bind_to_any_port(host.c_str())
                           : (impl->http.bind_to_port(host.c_str(), port) ? port : -1);
     if (bound <= 0) {
-        if (error) *error = "cannot listen on " + host + ":" + std::to_string(port);
+        const int cause = errno;
+        if (error) {
+            *error = "cannot listen on " + host + ":" + std::to_string(port);
+            if (cause == EADDRINUSE) *error += ": the port is in use by another program";
+            else if (cause != 0) *error += std::string(": ") + std::strerror(cause);
+        }
         return false;
     }
+    impl->http.widenBacklog(impl->config.connections.maxConnections);
     *boundPort = bound;
     return true;
 }

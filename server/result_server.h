@@ -1,22 +1,35 @@
 // The result server: accepts uploads, shows results, lets their owners claim them into profiles.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "server/connection_front.h"
 #include "server/document_summary.h"
 #include "server/result_store.h"
 #include "server/secrets.h"
 
 namespace zephyrant {
 
+// Failed claims (a wrong key or a wrong password) allowed per result, per client address and per
+// profile within a window; past that a claim is refused with 429 before anything is checked.
+struct ClaimLimits {
+    int perResult = 10;
+    int perAddress = 30;
+    int perProfile = 10;
+    std::chrono::seconds window{15 * 60};
+};
+
 struct ServerConfig {
     // Decides whether a document's checksum attribute matches its content.
     std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
+    ClaimLimits claims;
+    ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
 };
 
 // The answer to an upload: the HTTP status and the plain-text body.

@@ -14,10 +14,15 @@ else()
     gtest_discover_tests(zephyrant_tests PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 endif()
 
+include(${CMAKE_SOURCE_DIR}/tests/support/test_host.cmake)
+add_dependencies(zephyrant_tests zephyrant_test_host)
+
 # The zephyrant program itself, run as a user would (options, messages, exit statuses, files).
+# Its upload goes to the test build's host, where nothing listens while it runs.
 add_test(NAME command_line
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/command_line_test.sh $<TARGET_FILE:zephyrant>
-                 ${CMAKE_SOURCE_DIR}/tests/cli ${ZEPHYRANT_RESULT_HOST} ${ZEPHYRANT_WEB_ADDRESS})
+                 ${CMAKE_SOURCE_DIR}/tests/cli ${ZEPHYRANT_RESULT_HOST} ${ZEPHYRANT_WEB_ADDRESS}
+                 $<TARGET_FILE:zephyrant_test_host>)
 set_tests_properties(command_line PROPERTIES LABELS cli TIMEOUT 900 RESOURCE_LOCK result_host)
 
 # Load mode on saved documents and the interrupt key in loop mode, on the real program.

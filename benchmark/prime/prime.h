@@ -22,6 +22,15 @@ public:
     void worker(int index) override;
     // Nominal operations: exponent x threads x iterations x ln(exponent), in single precision.
     double computeResult(double elapsed) override;
+    // Each worker's residue against s_99 mod 2^132049 - 1 from Python's exact integers,
+    // compared modulo the prime 2^61 - 1 (a wrong digit changes that by a non-zero amount).
+    void verify(std::vector<WrongResult>* wrong) override;
+    void spoilOutput(int index) override;
+
+    // s_99 mod 2^132049 - 1, reduced modulo 2^61 - 1 (tools/verification_constants.py).
+    static constexpr unsigned long long kResidueModM61 = 29859725412584542ULL;
+    // The digits' value modulo 2^61 - 1: digit j weighs 2^ceil(q j / n).
+    static unsigned long long digitsModM61(const double* x, int q, int n);
 
     // The residue digits of one thread, fftLength of them; for inspection after a run.
     const double* signal(int index) const { return signals[index]; }

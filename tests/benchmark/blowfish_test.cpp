@@ -156,22 +156,28 @@ TEST(BlowfishWorkloadTest, SmallRunFillsTheResult) {
     EXPECT_DOUBLE_EQ(4096.0 * 16 * result->threads / result->elapsed, result->value);
 }
 
-TEST(BlowfishDeathTest, WrongCiphertextEndsTheProcessWithAMessage) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A wrong cipher no longer ends the process: every block is counted and the check reports it.
+TEST(BlowfishWorkloadTest, WrongCiphertextIsCountedAndReported) {
     BlowfishSchedule corrupted = g_blowfishSchedule;
     corrupted.p[3] ^= 1;
     Blowfish blowfish(&kSingle, 64, &corrupted, g_blowfishZeroCipherLeft,
                       g_blowfishZeroCipherRight);
-    EXPECT_EXIT(blowfish.worker(0), testing::ExitedWithCode(1),
-                "^zephyrant: Blowfish self-check failed\\.\n$");
+    blowfish.reset();
+    blowfish.worker(0);
+    std::vector<WrongResult> wrong;
+    blowfish.verify(&wrong);
+    ASSERT_EQ(1u, wrong.size());
+    EXPECT_EQ(0, wrong[0].worker);
+    EXPECT_EQ("128 wrong blocks", wrong[0].got);  // each block enciphered and deciphered wrong
 }
 
-TEST(BlowfishDeathTest, WrongExpectedCiphertextFailsAlsoInAFullRun) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST(BlowfishWorkloadTest, WrongExpectedCiphertextFailsEveryWorkerOfAFullRun) {
     Blowfish blowfish(&kMulti, 64, &g_blowfishSchedule, g_blowfishZeroCipherLeft ^ 0x80000000u,
                       g_blowfishZeroCipherRight);
-    EXPECT_EXIT(blowfish.run(), testing::ExitedWithCode(1),
-                "^zephyrant: Blowfish self-check failed\\.\n$");
+    blowfish.run();
+    ASSERT_EQ(static_cast<std::size_t>(blowfish.threads()), blowfish.wrongResults().size());
+    for (int i = 0; i < blowfish.threads(); ++i) EXPECT_EQ(i, blowfish.wrongResults()[i].worker);
+    EXPECT_GT(blowfish.result()->value, 0.0);
 }
 
 }  // namespace

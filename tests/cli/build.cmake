@@ -4,3 +4,11 @@ add_test(NAME hostile_input
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/hostile_input_test.sh $<TARGET_FILE:zephyrant>
                  ${CMAKE_SOURCE_DIR}/tests/cli)
 set_tests_properties(hostile_input PROPERTIES LABELS cli TIMEOUT 300)
+
+# The program with one worker's output spoiled from the start, and the script that runs it as a
+# user would: the wrong-result lines, the exit status, the refused upload, the stress summary.
+add_executable(zephyrant_spoiled ${CMAKE_SOURCE_DIR}/cli/main.cpp ${CMAKE_SOURCE_DIR}/tests/cli/spoiled_worker.cpp)
+target_link_libraries(zephyrant_spoiled PRIVATE zephyrant_core)
+add_test(NAME wrong_results
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/wrong_results_test.sh $<TARGET_FILE:zephyrant_spoiled>)
+set_tests_properties(wrong_results PROPERTIES LABELS cli TIMEOUT 900)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The zephyrant program's options, modes, messages and exit statuses, run as a user would.
 # Usage: command_line_test.sh <zephyrant binary> <folder with expected_usage.txt> <result host>
-#        <web address>
+#        <web address> <test build of the program, whose result host is the test's own port>
 set -u
 program=$(realpath "$1")
+test_host_program=$(realpath "$5")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 expected_usage=$work/expected_usage.txt
@@ -82,8 +83,12 @@ expect_contains declined.out "Submit results to the Zephyrant Result Browser? [Y
 expect_lacks declined.out "Submitting"
 [ -s declined.xml ] || fail "declined: file not written"
 
-# End of input at the prompt means yes; the failed upload does not prevent the file.
+# End of input at the prompt means yes; the failed upload does not prevent the file. The test
+# build uploads to the test port, so a result server on the default address is never written to.
+shipped=$program
+program=$test_host_program
 run accepted /dev/null -q -o accepted.xml
+program=$shipped
 expect_status accepted 0
 expect_contains accepted.out "Submit results to the Zephyrant Result Browser? [Y/n] "
 expect_contains accepted.out "Submitting results; this might take a minute or two."

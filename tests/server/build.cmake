@@ -13,9 +13,9 @@ if(TARGET zephyrant_server_lib)
 
     add_test(NAME upload_end_to_end
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh
-                     $<TARGET_FILE:zephyrant> $<TARGET_FILE:zephyrant-server>
-                     ${ZEPHYRANT_RESULT_HOST} ${CMAKE_SOURCE_DIR})
-    # Both whole-program tests talk to the configured result host, so they never run at once.
+                     $<TARGET_FILE:zephyrant_test_host> $<TARGET_FILE:zephyrant-server>
+                     ${ZEPHYRANT_TEST_RESULT_HOST} ${CMAKE_SOURCE_DIR})
+    # Both whole-program tests talk to the test build's result host, so they never run at once.
     set_tests_properties(upload_end_to_end PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT 900
                          RESOURCE_LOCK result_host)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End to end, as a user would: a result server on the program's configured loopback host, one
-# normal run with "-s -o out.xml", then the printed view and claim addresses in use.
+# End to end, as a user would: a result server on the loopback host compiled into the test build
+# of the program (never the default address), one normal run with "-s -o out.xml", then the
+# printed view and claim addresses in use.
 # Exit 77 (skipped) when the program's result host is not loopback.
 # Usage: end_to_end.sh ZEPHYRANT_BINARY SERVER_BINARY RESULT_HOST SOURCE_DIR
 set -euo pipefail
@@ -15,7 +16,11 @@ work=$(mktemp -d)
 trap 'stop_server; rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 
-start_server "$server_bin" "127.0.0.1:${host##*:}" "$work/results.db" "$work/server.log"
+start_server "$server_bin" "127.0.0.1:${host##*:}" "$work/results.db" "$work/server.log" || {
+    echo "the test port ${host##*:} is busy; configure the build with another" \
+         "-DZEPHYRANT_TEST_RESULT_PORT=PORT"
+    exit 1
+}
 (cd "$work" && "$program" -s -o out.xml </dev/null >run.txt 2>&1) || fail "program exit status $?"
 grep -q "Submission succeeded!" "$work/run.txt" || { cat "$work/run.txt"; fail "no success message"; }
 view=$(grep -o "http://$host/zephyrant2/view?id=[0-9]*" "$work/run.txt" | head -1)

@@ -1,7 +1,7 @@
 // zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]: uploads one sample
 // result document (made larger by the padding) and prints "ID KEY". With SCORE, every score and
 // rate in the document is scaled by SCORE / 1234, so the browser's pages have results that
-// differ. Used by the browser and end-to-end scripts.
+// differ. Used by the browser and end-to-end scripts and the server measurements in bench/.
 #include <cmath>
 #include <cstdlib>
 #include <iostream>

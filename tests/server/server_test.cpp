@@ -1,6 +1,7 @@
 // Tests of the result server: rejected uploads, escaped pages, the claim flow, concurrency.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -109,10 +110,64 @@ TEST_P(ResultServerTest, RejectsMalformedRequests) {
     auto big = client.Post(kSubmit, std::string((1 << 20) + 1, 'a'), "multipart/form-data; boundary=abc");
     ASSERT_TRUE(big);
     EXPECT_EQ(big->status, 413);
+    EXPECT_EQ(big->body, "request body over 1 MiB\n");
+    // An urlencoded form has a smaller limit of its own, and the answer names it.
+    auto form = client.Post("/zephyrant2/claim/?&id=1&key=1", "profile=" + std::string(9000, 'a'),
+                            "application/x-www-form-urlencoded");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 413);
+    EXPECT_EQ(form->body, "form body over 8 KB\n");
     EXPECT_EQ(server.store->resultCount(), 0);
     auto page = client.Get("/");  // still serving
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
+}
+
+// Internal entities referenced many times: the reader would expand them to `levels` powers of ten
+// times their text. Refused before anything is expanded.
+std::string entityBomb(int levels) {
+    std::string dtd = "<!DOCTYPE zephyrant [\n<!ENTITY e0 \"" + std::string(100, 'x') + "\">\n";
+    for (int level = 1; level <= levels; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) dtd += "&e" + std::to_string(level - 1) + ";";
+        dtd += "\">\n";
+    }
+    return dtd + "]>\n<zephyrant version=\"&e" + std::to_string(levels) + ";\" checksum=\"\">"
+           "<score>1</score></zephyrant>\n";
+}
+
+TEST(DocumentSummaryTest, DeclarationsAreRefusedBeforeAnythingIsExpanded) {
+    const std::string internalSubset =
+        "<!DOCTYPE zephyrant [<!ELEMENT zephyrant ANY>]>\n<zephyrant checksum=\"\"/>\n";
+    const std::string declarationLate =
+        "<zephyrant checksum=\"\"><!ENTITY x \"y\"></zephyrant>\n";
+    const std::string cdata = "<zephyrant checksum=\"\"><![CDATA[1]]></zephyrant>\n";
+    for (const std::string& xml : {entityBomb(8), internalSubset, declarationLate, cdata}) {
+        DocumentSummary summary;
+        std::string error;
+        EXPECT_FALSE(summarizeDocument(xml, &summary, &error)) << xml.substr(0, 60);
+        EXPECT_NE(error.find("declares a DTD"), std::string::npos) << error;
+        std::string checksum;
+        EXPECT_FALSE(documentChecksum(xml, &checksum, &error));
+        EXPECT_FALSE(checksumMatches(xml));
+    }
+    // Comments stay readable: the program's reader skips them.
+    DocumentSummary summary;
+    std::string error;
+    EXPECT_TRUE(summarizeDocument("<!-- saved --><zephyrant checksum=\"\"><score>7</score></zephyrant>",
+                                  &summary, &error)) << error;
+    EXPECT_EQ(summary.score, 7);
+}
+
+TEST_P(ResultServerTest, EntityAmplificationUploadIsRefused) {
+    LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string bomb = entityBomb(9);  // 10^11 bytes once expanded
+    auto reply = post(client, form(bomb, calculate_hash(bomb)));
+    EXPECT_EQ(reply.first, 400);
+    EXPECT_NE(reply.second.find("declares a DTD"), std::string::npos) << reply.second;
+    EXPECT_EQ(server.store->resultCount(), 0);
 }
 
 TEST_P(ResultServerTest, ViewShowsTheResultEscaped) {
@@ -259,6 +314,68 @@ TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
     auto unknown = client.Get("/zephyrant2/profile?name=nobody");
     ASSERT_TRUE(unknown);
     EXPECT_EQ(unknown->status, 404);
+}
+
+// A claim never reads the stored document: the key is checked with one small query and the page
+// comes from the result's tables, so an unreadable document changes nothing.
+TEST(ClaimCostTest, ClaimDoesNotReadTheDocument) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(server.location.c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            "UPDATE result_documents SET document = 'not xml' WHERE result_id = " + std::to_string(id);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
+    }
+    const std::string path = "/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=";
+    auto wrong = client.Get((path + std::to_string(key ^ 1)).c_str());
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 403);
+    auto right = client.Get((path + std::to_string(key)).c_str());
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->status, 200);
+}
+
+TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
+    ServerConfig config = testing::fastServerConfig();
+    config.claims.perResult = 3;
+    config.claims.perAddress = 6;
+    config.claims.perProfile = 2;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    auto claim = [&](int id, int key, const char* profile, const char* password) {
+        httplib::Params params{{"profile", profile}, {"password", password}};
+        auto res = client.Post(("/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=" +
+                                std::to_string(key)).c_str(), params);
+        return res ? res->status : -1;
+    };
+    int key1 = 0, key2 = 0, key3 = 0, key4 = 0;
+    const int id1 = uploadOk(client, sampleDocument(), &key1);
+    const int id2 = uploadOk(client, sampleDocument(), &key2);
+    const int id3 = uploadOk(client, sampleDocument(), &key3);
+    const int id4 = uploadOk(client, sampleDocument(), &key4);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(claim(id1, key1 ^ (i + 1), "p", "pw"), 403);
+    EXPECT_EQ(claim(id1, key1, "p", "pw"), 429);  // even the right key, until the window ends
+    EXPECT_EQ(claim(id2, key2, "owner", "secret"), 200);  // other results are unaffected
+
+    // Wrong passwords count against the profile (and the address: 3 + 2 = 5 failures now).
+    EXPECT_EQ(claim(id3, key3, "owner", "guess1"), 403);
+    EXPECT_EQ(claim(id3, key3, "owner", "guess2"), 403);
+    EXPECT_EQ(claim(id3, key3, "owner", "secret"), 429);
+    EXPECT_EQ(claim(id4, key4 ^ 1, "other", "pw"), 403);  // the address's sixth failure
+    // The address has used up its failures: refused whatever the key.
+    auto locked = client.Get(("/zephyrant2/claim/?&id=" + std::to_string(id4) + "&key=" +
+                              std::to_string(key4)).c_str());
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->status, 429);
+    EXPECT_FALSE(locked->get_header_value("Retry-After").empty());
 }
 
 TEST_P(ClaimTest, BadProfileNamesAreRefused) {

@@ -1,0 +1,55 @@
+// What the output checks cost in a normal run: per catalogue instance, the check after the timed
+// runs (verify) against the instance's construction and run(), which include any reference the
+// check compares with. Prints one line per instance and the totals; not a timed unit test.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "driver/metadata.h"
+#include "framework/benchmark.h"
+#include "sysinfo/system_metric.h"
+
+namespace zephyrant {
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int measure() {
+    initialize_benchmark_section_data();
+    const bool simd = systemMetricInteger(kSimd) != 0;
+    double built = 0, ran = 0, checked = 0;
+    std::printf("%-22s %7s %6s %9s %9s %9s %6s\n", "benchmark", "threads", "form", "build s",
+                "run s", "check s", "wrong");
+    for (SectionType section : section_vector) {
+        for (BenchmarkType type : section_benchmark_map[section]) {
+            for (const Benchmark::Parameters& record : benchmark_parameter_map[type]) {
+                if (record.simd && !simd) continue;
+                auto start = std::chrono::steady_clock::now();
+                std::unique_ptr<Benchmark> instance(Metadata::benchmark_factory(type)(&record));
+                const double build = secondsSince(start);
+                start = std::chrono::steady_clock::now();
+                instance->run();  // includes one check
+                const double run = secondsSince(start);
+                std::vector<WrongResult> wrong;
+                start = std::chrono::steady_clock::now();
+                instance->verify(&wrong);
+                const double check = secondsSince(start);
+                std::printf("%-22s %7d %6s %9.4f %9.4f %9.4f %6zu\n",
+                            Metadata::benchmark_name(type).c_str(), instance->threads(),
+                            record.simd ? "vector" : "scalar", build, run, check, wrong.size());
+                built += build;
+                ran += run;
+                checked += check;
+            }
+        }
+    }
+    std::printf("total: build %.3f s, run %.3f s (of which checks %.3f s)\n", built, ran, checked);
+    return 0;
+}
+
+}  // namespace
+}  // namespace zephyrant
+
+int main() { return zephyrant::measure(); }

@@ -1,0 +1,56 @@
+// The result server's HTTP front: admits connections within limits per client address and in
+// all, receives each request whole (headers and body) on one event thread under a deadline, and
+// only then hands it to a worker, so slow and idle clients never hold a worker.
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace zephyrant {
+
+struct ConnectionLimits {
+    // A whole request, headers and body: counted from the connection's opening for its first
+    // request and from the first byte for a later one on a kept connection.
+    int requestDeadlineMs = 10000;
+    // A kept connection waiting for its next request.
+    int keepAliveIdleMs = 2000;
+    // Sending one answer to a client that does not read.
+    int writeTimeoutMs = 10000;
+    int maxConnections = 512;  // stays well under FD_SETSIZE, which the HTTP library relies on
+    int maxPerAddress = 32;
+    int workers = 0;  // 0: sized for the machine (defaultWorkerCount)
+    int maxRequestsPerConnection = 100;
+    size_t maxHeaderBytes = 16 * 1024;
+    size_t maxBodyBytes = 1 << 20;        // larger bodies are not received; the library answers 413
+    size_t maxBufferedBytes = 64u << 20;  // bodies of all requests being received at once
+};
+
+// Workers run only fully received requests, so they are busy with the processor (checksums,
+// password hashing) or the database: twice the logical processors, at least 4 and at most 16
+// (each password hash takes tens of MiB while it runs).
+int defaultWorkerCount();
+
+// An httplib server whose connections go through the front instead of its own worker pool.
+class GuardedHttpServer : public httplib::Server {
+public:
+    explicit GuardedHttpServer(const ConnectionLimits& limits = ConnectionLimits());
+    ~GuardedHttpServer() override;
+    // Takes effect at the next start of serving.
+    void setLimits(const ConnectionLimits& limits);
+    // After binding: the library listens with a backlog of 5, too few for a burst of connections
+    // that the front would admit or refuse at once; Linux takes a second listen() as a resize.
+    bool widenBacklog(int backlog);
+
+    struct Front;
+
+private:
+    bool process_and_close_socket(socket_t sock) override;
+    bool serveRequest(httplib::Stream& stream, bool closeAfter, bool* closed);
+
+    ConnectionLimits limits;
+    std::unique_ptr<Front> front;
+};
+
+}  // namespace zephyrant

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A program whose Mandelbrot worker 0 computes wrong: the line on standard error for each wrong
+# worker (also under -q), exit status 3, no upload and no prompt, the output file still written,
+# and stress mode's pass numbers and closing summary.
+# Usage: wrong_results_test.sh <zephyrant binary with a spoiled worker>
+set -u
+program=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+threads=$(getconf _NPROCESSORS_ONLN)
+[ "$threads" -lt 2 ] && threads=2
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+expect_contains() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
+expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
+
+single="zephyrant: wrong result in Mandelbrot (1 thread, scalar), worker 0: expected 86013090, got "
+multi="zephyrant: wrong result in Mandelbrot ($threads threads, scalar), worker 0: expected 86013090, got "
+
+# Single benchmark: both instances' worker 0 reported, the report itself unchanged, status 3.
+for quiet in "" -q; do
+    "$program" $quiet -b 201 </dev/null >single.out 2>single.err
+    status=$?
+    [ "$status" = 3 ] || fail "-b 201 $quiet: status $status, expected 3"
+    [ "$(wc -l <single.err)" = 2 ] || fail "-b 201 $quiet: $(wc -l <single.err) lines on standard error"
+    expect_contains single.err "$single"
+    expect_contains single.err "$multi"
+done
+expect_lacks single.out "wrong"
+
+# Normal run without -n or -s and with end of input: the wrong results refuse the upload
+# without asking; the output file is still written.
+"$program" -q -o out.xml </dev/null >normal.out 2>normal.err
+status=$?
+[ "$status" = 3 ] || fail "normal run: status $status, expected 3"
+expect_contains normal.err "zephyrant: this run computed wrong results; they are not submitted."
+expect_contains normal.err "$multi"
+expect_lacks normal.out "Submit results to the Zephyrant Result Browser?"
+expect_lacks normal.out "Submitting"
+grep -q '</zephyrant>' out.xml || fail "normal run: out.xml not written"
+[ "$(grep -c '<result ' out.xml)" -ge 33 ] || fail "normal run: results missing from out.xml"
+
+# Stress mode: one wrong result per pass, named with its pass; the interrupt ends the mode with
+# the summary and status 3. The score lines on standard output are as before.
+env --default-signal=INT "$program" -q -t </dev/null >stress.out 2>stress.err &
+pid=$!
+for _ in $(seq 1800); do
+    [ -s stress.out ] && break
+    sleep 0.1
+done
+[ -s stress.out ] || fail "stress mode: no pass finished in three minutes"
+kill -INT "$pid"
+for _ in $(seq 1800); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && { fail "stress mode: still running"; kill -KILL "$pid"; }
+wait "$pid"
+status=$?
+[ "$status" = 3 ] || fail "stress mode: status $status, expected 3"
+expect_contains stress.err "zephyrant: pass 1: ${multi#zephyrant: }"
+wrong=$(grep -c ': wrong result in' stress.err)
+passes=$(grep -c 'pass [0-9]*: wrong result in' stress.err)
+[ "$wrong" = "$passes" ] || fail "stress mode: a wrong result without its pass"
+tail -n 1 stress.err | grep -qE "^zephyrant: $wrong wrong results? in [0-9]+ pass(es)?\.$" ||
+    fail "stress mode: summary line: $(tail -n 1 stress.err)"
+grep -vqE '^[0-9]+$' stress.out && fail "stress mode: standard output holds more than scores"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "all wrong-result checks passed"
