@@ -1,14 +1,22 @@
-// Single-threaded dot product rates on the workload's own vectors: the scalar loop, the vector
-// kernel of every available instruction set, and OpenBLAS's cblas_sdot as the field's reference.
-// Counter "flops" is two operations per element. Run: ./build/bench_dot_product
-#include <benchmark/benchmark.h>
+// Dot product rates, measured alternately: the workload's scalar loop and vector kernels on its
+// own 64-byte-aligned vectors and, to show what line-splitting loads cost, on vectors that start
+// 16 bytes past a line; against the best the machine does on well-placed data (hand-written
+// AVX-512 and AVX2 loops, the plain loop at -O3 -march=native, OpenBLAS cblas_sdot on its own
+// 64-byte-aligned arrays); and the whole workload through the framework, one thread and all.
+// Counter "flops" is two operations per element; read the "max" rows (best repetition).
+// Run: ./build/bench_dot_product  (default 6 interleaved repetitions; override with flags)
+#include "benchmark/dot_product.h"
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
+#include "bench/alternating.h"
+#include "bench/dot_product_native/reference_kernels.h"
 #include "benchmark/dot_product_kernels.h"
 #include "framework/aligned_memory.h"
 
@@ -22,18 +30,24 @@ namespace {
 constexpr unsigned kLength = 1024;
 constexpr unsigned kRepetitions = 50000;
 
-// The workload's vectors: 16-byte aligned, 2.0f and 4.0f throughout.
+// The workload's vectors, 2.0f and 4.0f throughout, `offset` bytes past a cache line.
 struct Vectors {
-    Vectors() : a(filled(2.0f)), b(filled(4.0f)) {}
+    explicit Vectors(unsigned offset)
+        : blockA(alignedAlloc(kLength * sizeof(float) + 64, kVectorAlignment)),
+          blockB(alignedAlloc(kLength * sizeof(float) + 64, kVectorAlignment)),
+          a(filled(blockA, offset, 2.0f)),
+          b(filled(blockB, offset, 4.0f)) {}
     ~Vectors() {
-        alignedFree(a);
-        alignedFree(b);
+        alignedFree(blockA);
+        alignedFree(blockB);
     }
-    static float* filled(float value) {
-        float* vector = static_cast<float*>(alignedAlloc(kLength * sizeof(float), 16));
+    static float* filled(void* block, unsigned offset, float value) {
+        float* vector = reinterpret_cast<float*>(static_cast<char*>(block) + offset);
         for (unsigned j = 0; j < kLength; ++j) vector[j] = value;
         return vector;
     }
+    void* blockA;
+    void* blockB;
     float* a;
     float* b;
 };
@@ -43,12 +57,27 @@ void setRate(benchmark::State& state) {
                                                  benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void runKernel(benchmark::State& state, DotProductKernel kernel) {
-    Vectors vectors;
+void runKernel(benchmark::State& state, DotProductKernel kernel, unsigned offset) {
+    Vectors vectors(offset);
     for (auto _ : state) {
         benchmark::DoNotOptimize(kernel(vectors.a, vectors.b, kLength, kRepetitions));
     }
     setRate(state);
+}
+
+// One run() of the workload as the program makes it: eight timed runs, the best one's rate.
+void runWorkload(benchmark::State& state, bool multithreaded) {
+    const Benchmark::Parameters parameters = {kDotProduct, multithreaded, true};
+    double best = 0.0;
+    int threads = 0;
+    for (auto _ : state) {
+        std::unique_ptr<Benchmark> workload(DotProduct::factory(&parameters));
+        workload->run();
+        best = workload->result()->value;
+        threads = workload->result()->threads;
+    }
+    state.counters["flops"] = best;
+    state.counters["threads"] = threads;
 }
 
 #ifdef ZEPHYRANT_HAVE_OPENBLAS
@@ -59,19 +88,31 @@ float openblasRepeated(const float* a, const float* b, unsigned length, unsigned
 }
 #endif
 
+void add(const std::string& name, DotProductKernel kernel, unsigned offset) {
+    withBest(benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel, offset));
+}
+
 void registerAll() {
-    benchmark::RegisterBenchmark("DotProduct/scalar", runKernel, &dotProductScalar);
+    add("DotProduct/scalar", &dotProductScalar, 0);
     for (InstructionSet set : availableInstructionSets()) {
         const DotProductKernel kernel = dotProductKernels().forSet(set);
         if (!kernel) continue;
         const std::string name = std::string("DotProduct/vector/") + instructionSetName(set);
-        benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel);
+        add(name, kernel, 0);
+        add(name + "/line+16", kernel, 16);
     }
+    if (handWrittenAVX512()) add("Reference/hand-avx512", handWrittenAVX512(), 0);
+    if (handWrittenAVX2()) add("Reference/hand-avx2", handWrittenAVX2(), 0);
+    add("Reference/native-O3", &nativeDotProduct, 0);
 #ifdef ZEPHYRANT_HAVE_OPENBLAS
     openblas_set_num_threads(1);
     benchmark::AddCustomContext("openblas_core", openblas_get_corename());
-    benchmark::RegisterBenchmark("DotProduct/openblas_cblas_sdot", runKernel, &openblasRepeated);
+    add("Reference/openblas_cblas_sdot", &openblasRepeated, 0);
 #endif
+    withBest(benchmark::RegisterBenchmark("Workload/vector/1-thread", runWorkload, false))
+        ->Iterations(1);
+    withBest(benchmark::RegisterBenchmark("Workload/vector/all-threads", runWorkload, true))
+        ->Iterations(1);
 }
 
 // OpenBLAS reads these when it is loaded, before main: restart without them so that it picks
@@ -89,7 +130,9 @@ void restartWithoutOpenblasOverrides(char** argv) {
 
 int main(int argc, char** argv) {
     zephyrant::restartWithoutOpenblasOverrides(argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 6);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     zephyrant::registerAll();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,7 +1,18 @@
-// The measurement framework's own cost: one run() (eight timed runs) of a workload that does
-// nothing, with one and with two worker threads.
+// The measurement framework's own cost inside every timed run (thread start and join around a
+// worker that does nothing), with one and with two worker threads, as the framework places them
+// and as the system would place them; beside it the shortest timed run of any instance (the
+// vector stream copy's best run). Counters "run_us" are per timed run: the median and the least
+// of the eight a run() makes. Measured alternately; read the "median" and "max" rows.
+// Run: ./build/bench_framework_overhead  (default 8 interleaved repetitions; override with flags)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "bench/alternating.h"
+#include "benchmark/stream.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -13,19 +24,84 @@ public:
     BenchmarkUnit units() override { return kFlops; }
     void reset() override {}
     void worker(int) override {}
-    double computeResult(double elapsed) override { return elapsed; }
+    // The rate is the inverse of the run's time, so the best run is the cheapest one.
+    double computeResult(double elapsed) override { return elapsed > 0 ? 1.0 / elapsed : 1e9; }
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+void setRunTimes(benchmark::State& state, const std::vector<double>& seconds) {
+    state.counters["run_us_median"] = median(seconds) * 1e6;
+    state.counters["run_us_least"] = *std::min_element(seconds.begin(), seconds.end()) * 1e6;
+}
+
 // Arg 0: one worker thread; arg 1: the multithreaded form (the processor count, at least 2).
-void BM_EmptyInstanceRun(benchmark::State& state) {
+// The per-run times are the framework's own (its timer ticks in microseconds), from the rates.
+void BM_PlacedTimedRun(benchmark::State& state) {
     const Benchmark::Parameters parameters = {kMandelbrot, state.range(0) != 0, false};
     EmptyWorkload workload(&parameters);
-    for (auto _ : state) workload.run();
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        workload.run();
+        for (double rate : workload.result()->runRates) seconds.push_back(1.0 / rate);
+    }
+    setRunTimes(state, seconds);
     state.counters["threads"] = workload.threads();
 }
-BENCHMARK(BM_EmptyInstanceRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlacedTimedRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+class NoWork : public Thread::Worker {
+public:
+    void thread_main() override {}
+};
+
+// The same start and join on threads the system places, as the framework once made them.
+void BM_UnplacedTimedRun(benchmark::State& state) {
+    const int count = state.range(0) != 0 ? workerThreadCount(true) : 1;
+    NoWork body;
+    std::vector<Thread*> threads(count);
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < count; ++i) threads[i] = new Thread(&body);
+        for (int i = 0; i < count; ++i) {
+            threads[i]->join();
+            delete threads[i];
+        }
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    setRunTimes(state, seconds);
+    state.counters["threads"] = count;
+}
+BENCHMARK(BM_UnplacedTimedRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1600);
+
+// The shortest timed run of the suite: the best of eight of the vector stream copy, whose
+// 8 MiB move takes well under a millisecond.
+void BM_ShortestInstanceRun(benchmark::State& state) {
+    const Benchmark::Parameters parameters = {kStreamCopy, false, true};
+    double elapsed = 0.0;
+    for (auto _ : state) {
+        std::unique_ptr<Benchmark> stream(Stream::factory(&parameters));
+        stream->run();
+        elapsed = stream->result()->elapsed;
+    }
+    state.counters["best_run_us"] = elapsed * 1e6;
+}
+BENCHMARK(BM_ShortestInstanceRun)->Unit(benchmark::kMicrosecond)->Iterations(1);
 
 }  // namespace
 }  // namespace zephyrant
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 8);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

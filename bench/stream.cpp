@@ -1,12 +1,16 @@
-// Stream kernels on one thread and the workload's 4 MiB arrays: scalar, every vector set this
-// processor runs, the plain loops built with -O3 -march=native, and memcpy for copy. Rates are
-// bytes per second counted as the workload counts them; the "max" aggregate is the best run.
+// Stream kernels on one thread and the workload's 4 MiB arrays, measured alternately: scalar and
+// every vector set this processor runs, on 64-byte-aligned arrays as the workload places them
+// and (suffix "line+16") 16 bytes past a line, as they once were; against the plain loops built
+// with -O3 -march=native and memcpy for copy, on 64-byte-aligned arrays. Rates are bytes per
+// second counted as the workload counts them; the "max" aggregate is the best repetition.
+// Run: ./build/bench_stream  (default 6 interleaved repetitions; override with flags)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "bench/alternating.h"
 #include "bench/stream_native/plain_kernels.h"
 #include "benchmark/stream_kernels.h"
 #include "framework/aligned_memory.h"
@@ -17,21 +21,26 @@ namespace {
 
 constexpr unsigned kElements = 1048576;
 
+// Three arrays `offset` bytes past a cache line, filled as the workload's reset() fills them.
 struct Arrays {
-    Arrays() {
-        for (float*& array : arrays) array = static_cast<float*>(alignedAlloc(kElements * 4, 16));
+    explicit Arrays(unsigned offset) {
+        for (int k = 0; k < 3; ++k) {
+            blocks[k] = alignedAlloc(kElements * 4 + 64, kVectorAlignment);
+            arrays[k] = reinterpret_cast<float*>(static_cast<char*>(blocks[k]) + offset);
+        }
         std::fill(arrays[0], arrays[0] + kElements, 1.0f);
         std::fill(arrays[1], arrays[1] + kElements, 2.0f);
         std::fill(arrays[2], arrays[2] + kElements, 3.0f);
     }
     ~Arrays() {
-        for (float* array : arrays) alignedFree(array);
+        for (void* block : blocks) alignedFree(block);
     }
+    void* blocks[3];
     float* arrays[3];
 };
 
-void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement) {
-    Arrays arrays;
+void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement, unsigned offset) {
+    Arrays arrays(offset);
     for (auto _ : state) {
         kernel(arrays.arrays[0], arrays.arrays[1], arrays.arrays[2], kElements);
         benchmark::ClobberMemory();
@@ -41,15 +50,9 @@ void runKernel(benchmark::State& state, StreamKernel kernel, int bytesPerElement
 
 void platformCopy(float* a, float*, float* c, unsigned count) { std::memcpy(c, a, count * 4u); }
 
-double best(const std::vector<double>& values) {
-    return *std::max_element(values.begin(), values.end());
-}
-
-void add(const std::string& name, StreamKernel kernel, int bytesPerElement) {
-    benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel, bytesPerElement)
-        ->Repetitions(5)
-        ->ComputeStatistics("max", best)
-        ->ReportAggregatesOnly(true);
+void add(const std::string& name, StreamKernel kernel, int bytesPerElement, unsigned offset = 0) {
+    withBest(
+        benchmark::RegisterBenchmark(name.c_str(), runKernel, kernel, bytesPerElement, offset));
 }
 
 struct Operation {
@@ -68,10 +71,14 @@ void registerAll() {
     };
     for (const Operation& operation : operations) {
         const std::string prefix = std::string(operation.name) + "/";
-        add(prefix + "scalar", scalarStreamKernel(operation.type), operation.bytesPerElement);
+        const StreamKernel scalar = scalarStreamKernel(operation.type);
+        add(prefix + "scalar", scalar, operation.bytesPerElement);
+        add(prefix + "scalar/line+16", scalar, operation.bytesPerElement, 16);
         const KernelSet<StreamKernel> vector = vectorStreamKernels(operation.type);
         for (InstructionSet set : availableInstructionSets()) {
-            add(prefix + instructionSetName(set), vector.forSet(set), operation.bytesPerElement);
+            const std::string name = prefix + instructionSetName(set);
+            add(name, vector.forSet(set), operation.bytesPerElement);
+            add(name + "/line+16", vector.forSet(set), operation.bytesPerElement, 16);
         }
         add(prefix + "native-O3", operation.native, operation.bytesPerElement);
         if (operation.type == kStreamCopy) add(prefix + "memcpy", platformCopy, 8);
@@ -83,7 +90,9 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     zephyrant::registerAll();
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 6);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

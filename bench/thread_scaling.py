@@ -7,28 +7,21 @@ Runs "zephyrant -q -n -o FILE" the given number of times (default 5) and reports
 the best single-threaded and the best multi-threaded scalar rate over all runs and their ratio.
 Taking the best of several runs sees past the jitter of a virtual machine's scheduler.
 """
-import os
-import subprocess
 import sys
-import tempfile
-import xml.etree.ElementTree as ElementTree
+
+from whole_runs import instance_rates, whole_runs
 
 
 def best_rates(program, runs):
     best = {}
     names = {}
-    with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "run.xml")
-        for _ in range(runs):
-            subprocess.run([program, "-q", "-n", "-o", path], check=True, stdout=subprocess.DEVNULL)
-            for benchmark in ElementTree.parse(path).getroot().iter("benchmark"):
-                code = int(benchmark.get("id"))
-                names[code] = benchmark.get("name")
-                for result in benchmark.iter("result"):
-                    if result.get("simd") != "0":
-                        continue
-                    key = (code, int(result.get("threads")) > 1)
-                    best[key] = max(best.get(key, 0.0), float(result.get("result")))
+    for root in whole_runs(program, runs):
+        for (code, name, threads, simd), rate in instance_rates(root):
+            if simd:
+                continue
+            names[code] = name
+            key = (code, threads > 1)
+            best[key] = max(best.get(key, 0.0), rate)
     return names, best
 
 

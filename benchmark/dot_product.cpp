@@ -11,7 +11,7 @@ namespace zephyrant {
 namespace {
 
 float* filledVector(unsigned length, float value) {
-    float* vector = static_cast<float*>(alignedAlloc(length * sizeof(float), 16));
+    float* vector = static_cast<float*>(alignedAlloc(length * sizeof(float), kVectorAlignment));
     for (unsigned j = 0; j < length; ++j) vector[j] = value;
     return vector;
 }

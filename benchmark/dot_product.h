@@ -13,7 +13,7 @@ class DotProduct : public SIMDBenchmark {
 public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Gives every worker index its own two vectors, 2.0f and 4.0f throughout.
+    // Gives every worker index its own two cache-line-aligned vectors, 2.0f and 4.0f throughout.
     DotProduct(const Parameters* parameters, unsigned length, unsigned repetitions);
     ~DotProduct() override;
 
@@ -23,6 +23,9 @@ public:
     void workerScalar(int index) override;
     // Uses the strongest instruction set's kernel, chosen at construction.
     void workerVector(int index) override;
+
+    const float* vectorA(int index) const { return inputA[index]; }
+    const float* vectorB(int index) const { return inputB[index]; }
 
     // The workers' totals; read by tests only, the figure never depends on it.
     float total() const { return sum; }

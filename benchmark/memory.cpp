@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "framework/large_block.h"
 #include "framework/output_check.h"
 
 namespace zephyrant {
@@ -24,13 +25,13 @@ Memory::Memory(const Parameters* parameters, unsigned words)
       workerSums(threadCount, 0) {
     const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
     for (unsigned*& words_of_worker : buffers) {
-        words_of_worker = new unsigned[words + kSlackWords];
+        words_of_worker = static_cast<unsigned*>(largeBlockAlloc(bytes));
         std::memset(words_of_worker, 0, bytes);
     }
 }
 
 Memory::~Memory() {
-    for (unsigned* words : buffers) delete[] words;
+    for (unsigned* words : buffers) largeBlockFree(words);
 }
 
 void Memory::worker(int index) {

@@ -13,7 +13,8 @@ class Memory : public Benchmark {
     static Benchmark* factory(const Parameters* parameters);
 
     // Allocates and zero-fills wordCount + 3 words per worker, so every page is touched before
-    // the first timed run.
+    // the first timed run. The buffers are large blocks (framework/large_block.h): on small pages
+    // the loops measure page-table walks as much as memory.
     Memory(const Parameters* parameters, unsigned words);
     ~Memory() override;
 

@@ -18,6 +18,7 @@ MemoryLibrary::MemoryLibrary(const Parameters* parameters, unsigned size)
       bufferSize(size) {
     for (int i = 0; i < threadCount; ++i) {
         sourceBuffers[i] = new char[size];
+        std::memset(sourceBuffers[i], kSourceFill, size);
         targetBuffers[i] = new char[size];
     }
 }

@@ -12,8 +12,9 @@ class MemoryLibrary : public Benchmark {
   public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Allocates a source and a target of `size` bytes per worker and leaves them untouched, so
-    // the first timed run also pays for the first access to their pages.
+    // Allocates a source and a target of `size` bytes per worker. The source is filled here with
+    // a non-zero byte, so that a copy reads memory of its own; the target is left untouched, so
+    // the first timed run also pays for the first access to its pages.
     MemoryLibrary(const Parameters* parameters, unsigned size);
     ~MemoryLibrary() override;
 
@@ -21,6 +22,9 @@ class MemoryLibrary : public Benchmark {
     void reset() override {}
     void worker(int index) override;
     double computeResult(double elapsed) override;
+
+    // Any byte but zero: a never-written source is the system's shared zero page, read from cache.
+    static constexpr unsigned char kSourceFill = 0x5a;
 
     char* source(int index) { return sourceBuffers[index]; }
     char* target(int index) { return targetBuffers[index]; }

@@ -12,7 +12,7 @@ namespace zephyrant {
 namespace {
 
 float* newArray(unsigned elements) {
-    return static_cast<float*>(alignedAlloc(elements * sizeof(float), 16));
+    return static_cast<float*>(alignedAlloc(elements * sizeof(float), kVectorAlignment));
 }
 
 void fill(float* array, unsigned elements, float value) {

@@ -11,8 +11,8 @@ class Stream : public SIMDBenchmark {
   public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Allocates a[i], b[i], c[i] (16-byte aligned, `elements` floats each) for every worker;
-    // reset() fills them. Chooses the vector kernel here, outside any timed run.
+    // Allocates a[i], b[i], c[i] (`elements` floats each, each on a cache line: kVectorAlignment)
+    // for every worker; reset() fills them. Chooses the vector kernel here, outside any timed run.
     Stream(const Parameters* parameters, unsigned elements);
     ~Stream() override;
 

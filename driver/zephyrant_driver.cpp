@@ -116,6 +116,7 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     DocResult* node = new DocResult();
     instance->run();
     const Result* measured = instance->result();
+    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
     reportWrongResults(*instance);
     node->threads = measured->threads;
     node->simd = measured->simd;

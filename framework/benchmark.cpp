@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "framework/thread_affinity.h"
+#include "framework/thread_placement.h"
 #include "sysinfo/system_metric.h"
 
 namespace zephyrant {
@@ -81,6 +83,9 @@ void Benchmark::run() {
     for (int i = 0; i < threadCount; ++i) workers[i] = new Worker(this, i);
     // The thread list is made here so that the timed interval allocates only the threads.
     std::vector<Thread*> threads(threadCount);
+    // A single worker runs on the caller's processor in every run; several are left to the
+    // system, which spreads them faster than any placement made inside the timed interval.
+    std::unique_ptr<StayOnProcessor> stay(threadCount == 1 ? new StayOnProcessor() : nullptr);
 
     // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
     std::pair<double, double> best(0.0, 0.0);
@@ -95,6 +100,7 @@ void Benchmark::run() {
             break;
         }
         const std::pair<double, double> current(computeResult(elapsed), elapsed);
+        resultRecord->runRates[run] = current.first;
         if (run == 0 || current > best) best = current;
     }
 

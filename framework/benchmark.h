@@ -17,6 +17,8 @@ struct Result {
     int threads = 0;
     double value = 0;    // best rate, units per second
     double elapsed = 0;  // seconds of the best run
+    // Rate of each timed run, in order: how far the runs spread tells how much the best is worth.
+    double runRates[8] = {};
 };
 
 // One worker whose output did not match the answer its workload checks it against.

@@ -6,6 +6,7 @@
 
 namespace zephyrant {
 
+struct Result;
 class DocZephyrant;
 class DocSection;
 class DocBenchmark;
@@ -23,6 +24,8 @@ public:
     virtual void finishSection(DocSection*) {}
     virtual void startBenchmark(const std::string&) {}
     virtual void finishBenchmark(DocBenchmark*) {}
+    // After every instance's run(): its benchmark's name and its measurement.
+    virtual void instanceMeasured(const std::string&, const Result&) {}
     virtual void loopResult(const std::vector<int>&, double) {}
     virtual void stressResult(const std::vector<int>&, double) {}
 
