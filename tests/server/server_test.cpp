@@ -73,7 +73,7 @@ TEST_P(ResultServerTest, RejectsBadUploadsWithShortReasons) {
         {"upper-case hash", form(good, "D41D8CD98F00B204E9800998ECF8427E"), 400, "hash does not match"},
         {"not XML", form("score: 1234", calculate_hash("score: 1234")), 400, "not well-formed"},
         {"other XML", form("<html/>", calculate_hash("<html/>")), 400, "not a zephyrant result"},
-        {"entities", form(entities, calculate_hash(entities)), 400, "not well-formed"},
+        {"entities", form(entities, calculate_hash(entities)), 400, "not a zephyrant result"},
         {"wrong checksum", form(tampered, calculate_hash(tampered)), 400, "checksum does not match"},
         {"oversized", form(oversized, calculate_hash(oversized)), 413, "over 1 MiB"},
     };
