@@ -3,15 +3,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 
+#include "cli/files.h"
 #include "cli/interrupt.h"
 #include "cli/program.h"
 #include "document/document.h"
+#include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/quiet_output.h"
@@ -42,7 +42,7 @@ struct Options {
     usage(-1);
 }
 
-// The long options; the short ones keep their getopt letters, texts and statuses.
+// The long options; the short ones keep their getopt letters and texts.
 enum LongOnly { kVersionOption = 256 };
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -55,7 +55,16 @@ const struct option kLongOptions[] = {
     std::exit(0);
 }
 
-// Ends the process through usage() for -h, -?, --help, an unknown option or a missing argument.
+// getopt answers '?' both for -? itself and for an error. Only an error leaves the offending
+// letter in optopt (glibc clears it, other systems store the '?'); an unknown long option also
+// leaves 0, so its "--" tells it apart.
+bool helpAsked(char** argv) {
+    if (optopt == '?') return true;
+    return optopt == 0 && std::string(argv[optind - 1]).compare(0, 2, "--") != 0;
+}
+
+// Ends the process through usage() for -h, -? or --help (status 0), and after getopt's
+// diagnostic for an unknown option or a missing argument (status 2: a usage error is not a run).
 // Parsing stops at the first argument that is not an option ("+": no reordering of argv), so
 // whatever follows it, options included, is ignored.
 Options parseOptions(int argc, char** argv) {
@@ -83,27 +92,31 @@ Options parseOptions(int argc, char** argv) {
                 options.submit = true;
                 break;
             case 't': options.stress = true; break;
+            case 'h': usage(0);
             case kVersionOption: printVersion();
-            default: usage(0);
+            default: usage(helpAsked(argv) ? 0 : 2);
         }
     }
     return options;
 }
 
-std::string readWholeFile(const std::string& fileName) {
-    std::ifstream file(fileName.c_str(), std::ios::in | std::ios::binary);
-    if (!file.is_open()) return "";
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Shows a saved document and writes it again to "output.xml". A file that cannot be read or
-// parsed shows as an empty document.
+// Shows a saved document and writes it again to "output.xml"; 1 when that file cannot be
+// written. A file that cannot be read or parsed shows as an empty document. A document whose
+// checksum does not verify is not signed afresh: it keeps the checksum it came with.
 int runLoadMode(const std::string& loadFile) {
     std::unique_ptr<DocZephyrant> document(new DocZephyrant());
-    document->parse_document(readWholeFile(loadFile));
+    std::string text;
+    readSavedDocument(loadFile, &text);
+    const bool parsed = document->parse_document(text);
+    const bool altered = parsed && document->checksum() != document->checksumValue;
+    if (altered) {
+        std::cerr << getprogname() << ": warning: the checksum of \"" << loadFile
+                  << "\" does not match its content; output.xml keeps the checksum it came with."
+                  << std::endl;
+    }
     displayDocument(document.get());
-    writeResultFile("output.xml", document->xml());
-    return 0;
+    const std::string xml = altered ? document->xmlAsRead() : document->xml();
+    return writeResultFile("output.xml", xml) ? 0 : 1;
 }
 
 // The prompt is answered by one character; only "n" or "N" declines, end of input accepts.
@@ -135,7 +148,8 @@ void upload(const std::string& xml) {
 }
 
 // A run with wrong outputs is never uploaded (not even with -s); the file is still written.
-void runNormal(ZephyrantDriver& driver, const Options& options) {
+// 1 when the output file could not be written.
+int runNormal(ZephyrantDriver& driver, const Options& options) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
     std::cout << "\n";
     const std::string xml = document->xml();
@@ -147,7 +161,8 @@ void runNormal(ZephyrantDriver& driver, const Options& options) {
         if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
         if (uploadWanted) upload(xml);
     }
-    if (options.writeOutputFile) writeResultFile(options.outputFile, xml);
+    if (options.writeOutputFile && !writeResultFile(options.outputFile, xml)) return 1;
+    return 0;
 }
 
 // The endless modes run until the first interrupt, which ends them with their final statistics.
@@ -162,17 +177,33 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
-// Every driver mode ends with kWrongResultsStatus when a check found a wrong output.
+// Every driver mode ends with kWrongResultsStatus when a check found a wrong output; otherwise
+// 1 for a benchmark code that is not in the catalogue (after its empty block) and for an output
+// file that could not be written.
 int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
-    } else if (options.loop || options.stress) {
+        const BenchmarkType code = static_cast<BenchmarkType>(options.singleBenchmark);
+        if (driver.wrongResults() > 0) return kWrongResultsStatus;
+        return Metadata::benchmark_name(code) == "Unknown Benchmark" ? 1 : 0;
+    }
+    int status = 0;
+    if (options.loop || options.stress) {
         runEndlessMode(driver, options.loop);
     } else {
-        runNormal(driver, options);
+        status = runNormal(driver, options);
     }
-    return driver.wrongResults() > 0 ? kWrongResultsStatus : 0;
+    return driver.wrongResults() > 0 ? kWrongResultsStatus : status;
+}
+
+// An output file that cannot be written is found before a run of many minutes, not after it.
+bool outputFileWritable(const Options& options) {
+    std::string reason;
+    if (!options.writeOutputFile || canReplaceFile(options.outputFile, &reason)) return true;
+    std::cerr << getprogname() << ": cannot write to file \"" << options.outputFile << "\"."
+              << std::endl;
+    return false;
 }
 
 int runMain(int argc, char** argv) {
@@ -187,6 +218,11 @@ int runMain(int argc, char** argv) {
     if (options.load) {
         delete filter;
         return runLoadMode(options.loadFile);
+    }
+    const bool singleOrEndless = options.singleBenchmark != 0 || options.loop || options.stress;
+    if (!singleOrEndless && !outputFileWritable(options)) {
+        delete filter;
+        return 1;
     }
     const int status = runDriverMode(filter, options);
     delete filter;

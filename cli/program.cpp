@@ -2,9 +2,9 @@
 #include "cli/program.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
+#include "cli/files.h"
 #include "document/document.h"
 #include "output/console_output.h"
 #include "submit/build_settings.h"
@@ -61,13 +61,10 @@ void displayDocument(DocZephyrant* document) {
     console.finishZephyrant(document);
 }
 
+// The earlier file stays as it was unless the new one was written whole.
 bool writeResultFile(const std::string& fileName, const std::string& text) {
-    std::ofstream file(fileName.c_str(), std::ios::out | std::ios::trunc | std::ios::binary);
-    if (file.is_open()) {
-        file << text << "\n";
-        file.close();  // flushes: a full disk or an I/O error shows here
-    }
-    if (!file.fail()) return true;
+    std::string reason;
+    if (replaceFile(fileName, text + "\n", &reason)) return true;
     std::cerr << getprogname() << ": cannot write to file \"" << fileName << "\"." << std::endl;
     return false;
 }

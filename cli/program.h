@@ -25,8 +25,8 @@ void writeUsageText(std::ostream& out);
 // Shows a complete document as the full console report; the document stays the caller's.
 void displayDocument(DocZephyrant* document);
 
-// Writes `text` and a line break to the file; on failure tells the user on standard error.
-// A write that fails after the file opened counts like a file that cannot be opened.
+// Writes `text` and a line break to the file, replacing it only once the new text is complete;
+// on failure tells the user on standard error and the earlier file is left as it was.
 bool writeResultFile(const std::string& fileName, const std::string& text);
 
 

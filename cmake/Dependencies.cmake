@@ -14,3 +14,7 @@ find_package(GTest REQUIRED)
 set(ZEPHYRANT_LIBRARIES
     Threads::Threads BZip2::BZip2 JPEG::JPEG PkgConfig::LUA51 LibXml2::LibXml2 CURL::libcurl
     OpenSSL::Crypto)
+# The Solaris probe reads processor data through kstat, which lives in a library of its own.
+if(ZEPHYRANT_OS STREQUAL "solaris")
+    list(APPEND ZEPHYRANT_LIBRARIES kstat)
+endif()

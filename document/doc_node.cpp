@@ -4,6 +4,8 @@
 #include <locale>
 #include <sstream>
 
+#include "document/document_text.h"
+
 namespace zephyrant {
 namespace {
 
@@ -62,6 +64,11 @@ const char* entityFor(char c) {
         case '<': return "&lt;";
         case '>': return "&gt;";
         case '"': return "&quot;";
+        // A parser normalises these three to spaces or line feeds inside an attribute; as
+        // character references they read back as themselves.
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        case '\r': return "&#13;";
         default: return nullptr;
     }
 }
@@ -89,11 +96,13 @@ std::string DocNode::xml() {
 }
 
 // One left-to-right pass: each special character becomes its entity exactly once, which is what
-// replacing "&" first and then the other four in turn yields.
+// replacing "&" first and then the others in turn yields. Bytes no document may carry are replaced
+// first, so whatever a value holds the document parses (the probes replace them earlier, before
+// the checksum, so that it still verifies).
 std::string encodeXML(std::string text) {
     std::string encoded;
     encoded.reserve(text.size());
-    for (char c : text) {
+    for (char c : documentText(text)) {
         const char* entity = entityFor(c);
         if (entity != nullptr) {
             encoded += entity;

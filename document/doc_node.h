@@ -68,7 +68,8 @@ public:
     virtual std::string node_name() = 0;
 };
 
-// The text with &, ', <, > and " replaced by their XML entities; other bytes pass unchanged.
+// The text with &, ', <, > and " replaced by their XML entities, tab, line feed and carriage
+// return by character references, and what XML cannot carry by U+FFFD (documentText).
 std::string encodeXML(std::string text);
 
 // Table building: the kind follows from the member's type, so an entry cannot disagree with it.

@@ -8,6 +8,7 @@
 
 #include "document/doc_node.h"
 #include "document/doc_zephyrant.h"
+#include "document/document_text.h"
 
 namespace zephyrant {
 namespace {
@@ -28,9 +29,10 @@ struct TextBudget {
 void appendBounded(const xmlChar* content, std::string* text, TextBudget* budget) {
     if (content == nullptr) return;
     const std::string piece = reinterpret_cast<const char*>(content);
-    const size_t taken = piece.size() < budget->bytesLeft ? piece.size() : budget->bytesLeft;
+    // libxml2 hands out UTF-8: a value cut short ends on a character boundary and stays valid.
+    const size_t taken = utf8PrefixLength(piece, budget->bytesLeft);
     text->append(piece, 0, taken);
-    budget->bytesLeft -= taken;
+    budget->bytesLeft = taken < piece.size() ? 0 : budget->bytesLeft - taken;
 }
 
 void appendNodeList(const xmlNode* node, int depth, std::string* text, TextBudget* budget);
@@ -159,14 +161,18 @@ bool DocNode::parse_xml(_xmlNode* element) {
 
 // The text is outside input: the network stays off, and neither an external DTD nor an external
 // entity is loaded (no XML_PARSE_DTDLOAD, no XML_PARSE_NOENT), so it cannot make the program
-// read another file. The outermost element is read as the root whatever its name.
+// read another file. The writer never emits a document type declaration, so a text with one is
+// not a saved document: it is refused before the parser could expand any entity it declares.
+// The outermost element is read as the root whatever its name.
 bool DocZephyrant::parse_document(const std::string& text) {
     if (text.size() > static_cast<size_t>(INT_MAX)) return false;
+    if (text.find("<!DOCTYPE") != std::string::npos) return false;
     xmlDoc* parsed = xmlReadMemory(text.data(), static_cast<int>(text.size()), "noname.xml",
                                    nullptr, XML_PARSE_NONET);
     if (parsed == nullptr) return false;
     xmlNode* root = xmlDocGetRootElement(parsed);
-    const bool read = root != nullptr && parse_xml(root);
+    const bool declared = parsed->intSubset != nullptr || parsed->extSubset != nullptr;
+    const bool read = !declared && root != nullptr && parse_xml(root);
     xmlFreeDoc(parsed);
     return read;
 }

@@ -23,6 +23,9 @@ public:
     static DocNode* factory() { return new DocZephyrant(); }
     // Stores a freshly computed checksum, then writes the tree.
     std::string xml() override;
+    // Writes the tree with the checksum attribute as it stands: a loaded document that does not
+    // verify keeps the checksum it came with, so that it stays evidently altered.
+    std::string xmlAsRead() { return DocNode::xml(); }
     // The document checksum of the tree as it is now.
     std::string checksum() override;
     // Fills this root from a saved document's text; false when the text cannot be read, in

@@ -1,6 +1,8 @@
 // The measurement protocol shared by every workload.
 #include "framework/benchmark.h"
 
+#include <cstring>
+#include <iostream>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -13,6 +15,12 @@ namespace zephyrant {
 namespace {
 
 bool fewerThanFourProcessors() { return systemMetricInteger(kLogicalProcessors) < 4; }
+
+void reportStartFailure(BenchmarkType type, int threads, int error) {
+    std::cerr << "zephyrant: a worker thread of benchmark " << static_cast<int>(type) << " ("
+              << threads << " threads) could not be started (" << std::strerror(error)
+              << "); it reports no rate." << std::endl;
+}
 
 // The test seam's choice; constant-initialised, so it may be set during static initialisation.
 BenchmarkType spoiledType = kNoBenchmark;
@@ -52,13 +60,17 @@ Benchmark::~Benchmark() {
 
 Result* Benchmark::result() { return resultRecord; }
 
+Thread* Benchmark::startThread(Worker* worker) { return new Thread(worker); }
+
 // One timed run: thread creation, every worker and every join lie inside the interval. A thread
 // the system could not create is not joined.
-double Benchmark::timedRun(Worker** workers, Thread** threads) {
+double Benchmark::timedRun(Worker** workers, Thread** threads, int* startError) {
+    *startError = 0;
     timer->reset();
     timer->start();
-    for (int i = 0; i < threadCount; ++i) threads[i] = new Thread(workers[i]);
+    for (int i = 0; i < threadCount; ++i) threads[i] = startThread(workers[i]);
     for (int i = 0; i < threadCount; ++i) {
+        if (!threads[i]->started()) *startError = threads[i]->startError();
         threads[i]->join();
         delete threads[i];
     }
@@ -79,7 +91,14 @@ void Benchmark::run() {
     std::pair<double, double> best(0.0, 0.0);
     for (int run = 0; run < kTimedRuns; ++run) {
         reset();
-        const double elapsed = timedRun(workers.data(), threads.data());
+        int startError = 0;
+        const double elapsed = timedRun(workers.data(), threads.data(), &startError);
+        // A worker that never ran did none of the work its rate would count: no rate at all.
+        if (startError != 0) {
+            reportStartFailure(parameters->type, threadCount, startError);
+            best = std::make_pair(0.0, 0.0);
+            break;
+        }
         const std::pair<double, double> current(computeResult(elapsed), elapsed);
         resultRecord->runRates[run] = current.first;
         if (run == 0 || current > best) best = current;

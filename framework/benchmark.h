@@ -85,8 +85,12 @@ protected:
     Timer* timer;
     int threadCount;
 
+    // Starts one worker's thread; the caller owns it. Tests replace it to fail a start.
+    virtual Thread* startThread(Worker* worker);
+
 private:
-    double timedRun(Worker** workers, Thread** threads);
+    // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
+    double timedRun(Worker** workers, Thread** threads, int* startError);
     void checkOutputs();
 
     std::vector<WrongResult> wrongOutputs;

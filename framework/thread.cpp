@@ -12,7 +12,8 @@ void* thread_func(void* argument) {
 }  // namespace
 
 Thread::Thread(Worker* worker) : worker(worker) {
-    isStarted = pthread_create(&handle, nullptr, thread_func, worker) == 0;
+    error = pthread_create(&handle, nullptr, thread_func, worker);
+    isStarted = error == 0;
 }
 
 void Thread::join() {

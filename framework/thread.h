@@ -22,12 +22,19 @@ public:
 
     // False when the system could not create the thread; such a thread must not be joined.
     bool started() const { return isStarted; }
+    // pthread_create's error number when the thread did not start, else 0.
+    int startError() const { return error; }
     void join();
+
+protected:
+    // A thread that the system refused with `startError`: stands in for such a failure in tests.
+    explicit Thread(int startError) : worker(nullptr), handle(), isStarted(false), error(startError) {}
 
 private:
     Worker* worker;
     pthread_t handle;
     bool isStarted;
+    int error;
 };
 
 }  // namespace zephyrant

@@ -13,8 +13,12 @@ namespace {
 const int kLabelWidth = 27;
 const int kNumberWidth = 7;
 
-// Bars of the section and result scores: one "|" per 250 points.
-int scoreBarLength(int score) { return static_cast<int>(score * 0.004); }
+// Bars of the section and result scores: one "|" per 250 points, at most 4,000 (a score of
+// 1,000,000, far above any real result) so that a hostile saved score cannot print gigabytes.
+const int kMaxBarScore = 1000000;
+int clampedScore(int score) { return score < kMaxBarScore ? score : kMaxBarScore; }
+int scoreBarLength(int score) { return static_cast<int>(clampedScore(score) * 0.004); }
+int overallBarLength(int score) { return static_cast<int>(clampedScore(score) / 10000.0 * 40.0); }
 
 struct ScoreStatistics {
     long long mean = 0;
@@ -117,7 +121,7 @@ void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
     writeLabel("Overall Zephyrant Score: ");
     writeNumber(document->score);
     out << " ";
-    writeBar(static_cast<int>(document->score / 10000.0 * 40.0));
+    writeBar(overallBarLength(document->score));
     out << "\n";
 }
 

@@ -171,24 +171,30 @@ void ResultServer::Impl::routes() {
     });
 }
 
+SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
+                             const std::string& xml, const std::string& hash) {
+    if (xml.size() > config.maxBodyBytes)
+        return {413, "request body over " + sizeText(config.maxBodyBytes) + "\n"};
+    if (hash != calculate_hash(xml)) return {400, "hash does not match the document\n"};
+    DocumentSummary summary;
+    std::string error;
+    if (!summarizeDocument(xml, &summary, &error)) return {400, error + "\n"};
+    if (!config.checksumMatches(xml)) return {400, "document checksum does not match\n"};
+    int id = 0;
+    const int key = randomResultKey();
+    if (!store->addResult(xml, summary, key, &id, &error))
+        return {503, "result could not be stored\n"};
+    return {200, std::to_string(id) + " " + std::to_string(key) + "\n"};
+}
+
 void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& res) {
     if (!req.is_multipart_form_data()) return reject(res, 400, "expected a multipart form");
     if (!req.has_file("document")) return reject(res, 400, "missing part \"document\"");
     if (!req.has_file("hash")) return reject(res, 400, "missing part \"hash\"");
-    const std::string& xml = req.get_file_value("document").content;
-    if (xml.size() > config.maxBodyBytes)
-        return reject(res, 413, "request body over " + sizeText(config.maxBodyBytes));
-    if (req.get_file_value("hash").content != calculate_hash(xml))
-        return reject(res, 400, "hash does not match the document");
-    DocumentSummary summary;
-    std::string error;
-    if (!summarizeDocument(xml, &summary, &error)) return reject(res, 400, error);
-    if (!config.checksumMatches(xml)) return reject(res, 400, "document checksum does not match");
-    int id = 0;
-    const int key = randomResultKey();
-    if (!store->addResult(xml, summary, key, &id, &error))
-        return reject(res, 503, "result could not be stored");
-    res.set_content(std::to_string(id) + " " + std::to_string(key) + "\n", kText);
+    const SubmitReply reply = handleSubmission(store, config, req.get_file_value("document").content,
+                                               req.get_file_value("hash").content);
+    res.status = reply.status;
+    res.set_content(reply.body, kText);
 }
 
 bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Response& res,

@@ -32,6 +32,17 @@ struct ServerConfig {
     ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
 };
 
+// The answer to an upload: the HTTP status and the plain-text body.
+struct SubmitReply {
+    int status;
+    std::string body;
+};
+
+// Decides an upload from its two form parts and stores an accepted document: 200 with
+// "<id> <key>\n", else the refusal's status and reason. `store` must be open.
+SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
+                             const std::string& document, const std::string& hash);
+
 class ResultServer {
 public:
     // `store` must be open and outlive the server.

@@ -48,24 +48,19 @@ std::string transferMessage(CURLcode code, const std::string& host) {
     }
 }
 
-// The reply of a successful submission begins with the result number and the key.
+// The reply of a successful submission begins with the result number and the key, both
+// positive: the server never hands out 0 or a negative number.
 bool parseReply(const std::string& body, int* resultId, int* resultKey) {
     std::istringstream reply(body);
     int id = 0;
     int key = 0;
-    if (!(reply >> id >> key)) return false;
+    if (!(reply >> id >> key) || id <= 0 || key <= 0) return false;
     *resultId = id;
     *resultKey = key;
     return true;
 }
 
-struct Exchange {
-    CURLcode code = CURLE_OK;
-    long status = 0;
-    std::string body;
-};
-
-Exchange post(CURL* curl, curl_mime* form, const UploadTarget& target) {
+UploadExchange post(CURL* curl, curl_mime* form, const UploadTarget& target) {
     std::ostringstream body;
     const std::string url = "http://" + target.host + kSubmitPath;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -76,17 +71,22 @@ Exchange post(CURL* curl, curl_mime* form, const UploadTarget& target) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, target.totalTimeoutMs);
     // Time-outs must not raise SIGALRM in a program that does not expect signals.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    Exchange exchange;
+    UploadExchange exchange;
     exchange.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
     exchange.body = body.str();
     return exchange;
 }
 
-bool decide(const Exchange& exchange, const std::string& host, int* resultId, int* resultKey,
-            std::string* errorMessage, std::string* claimUrl) {
+}  // namespace
+
+bool decideReply(const UploadExchange& exchange, const std::string& host, int* resultId,
+                 int* resultKey, std::string* errorMessage, std::string* claimUrl) {
     std::string reason;
-    if (exchange.code != CURLE_OK && exchange.code != CURLE_PARTIAL_FILE) {
+    // A reply longer than the bound was cut off by write_cb (curl then reports a write error).
+    if (exchange.body.size() > kMaxReplyBytes) {
+        reason = StringTable::instance().get_string(MessageUnexpectedReply, host);
+    } else if (exchange.code != CURLE_OK && exchange.code != CURLE_PARTIAL_FILE) {
         reason = transferMessage(exchange.code, host);
     } else if (exchange.status >= 400) {
         reason = StringTable::instance().get_string(MessageHttpStatus, host,
@@ -101,11 +101,17 @@ bool decide(const Exchange& exchange, const std::string& host, int* resultId, in
     return false;
 }
 
-}  // namespace
-
+// The reply is two numbers; past the bound one more byte is kept (so that the decision sees the
+// excess) and the transfer is stopped by answering less than was given.
 unsigned write_cb(char* data, unsigned size, unsigned count, std::ostringstream* body) {
-    body->write(data, static_cast<std::streamsize>(size) * count);
-    return size * count;
+    const unsigned long long given = static_cast<unsigned long long>(size) * count;
+    const long long held = static_cast<long long>(body->tellp());
+    const unsigned long long room = held > static_cast<long long>(kMaxReplyBytes)
+                                        ? 0
+                                        : kMaxReplyBytes + 1 - static_cast<unsigned long long>(held);
+    const unsigned long long taken = given < room ? given : room;
+    body->write(data, static_cast<std::streamsize>(taken));
+    return taken == given ? static_cast<unsigned>(given) : 0;
 }
 
 std::string calculate_hash(const std::string& document) {
@@ -136,10 +142,10 @@ bool sendResultTo(const UploadTarget& target, const std::string& document, int* 
     CURL* curl = curl_easy_init();
     if (!curl) return false;
     curl_mime* form = buildForm(curl, document);
-    const Exchange exchange = post(curl, form, target);
+    const UploadExchange exchange = post(curl, form, target);
     curl_easy_cleanup(curl);
     curl_mime_free(form);
-    return decide(exchange, target.host, resultId, resultKey, errorMessage, claimUrl);
+    return decideReply(exchange, target.host, resultId, resultKey, errorMessage, claimUrl);
 }
 
 bool sendResult(std::string document, int* resultId, int* resultKey, std::string* errorMessage,

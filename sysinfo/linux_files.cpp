@@ -28,6 +28,12 @@ bool parseUnsigned(const std::string& text, unsigned long long* value) {
     return true;
 }
 
+// value * scale, false when the product does not fit: a value too large to hold is unavailable,
+// never wrapped to a smaller one.
+bool scaled(unsigned long long value, unsigned long long scale, unsigned long long* product) {
+    return !__builtin_mul_overflow(value, scale, product);
+}
+
 std::string unquoted(const std::string& text) {
     if (text.size() >= 2 && (text[0] == '"' || text[0] == '\'') && text.back() == text[0]) {
         return text.substr(1, text.size() - 2);
@@ -103,9 +109,7 @@ bool meminfoBytes(const std::string& text, const std::string& key, unsigned long
     const size_t space = value.find(' ');
     unsigned long long kilobytes = 0;
     if (space == std::string::npos || trimmed(value.substr(space)) != "kB") return false;
-    if (!parseUnsigned(value.substr(0, space), &kilobytes)) return false;
-    *bytes = kilobytes * 1024;
-    return true;
+    return parseUnsigned(value.substr(0, space), &kilobytes) && scaled(kilobytes, 1024, bytes);
 }
 
 unsigned long long parseSizeText(const std::string& text) {
@@ -118,7 +122,8 @@ unsigned long long parseSizeText(const std::string& text) {
     if (suffix == 'G') scale = 1ULL << 30;
     if (scale != 1) digits.pop_back();
     unsigned long long value = 0;
-    return parseUnsigned(digits, &value) ? value * scale : 0;
+    unsigned long long bytes = 0;
+    return parseUnsigned(digits, &value) && scaled(value, scale, &bytes) ? bytes : 0;
 }
 
 std::vector<int> parseCpuList(const std::string& text) {
@@ -168,9 +173,10 @@ Topology readSysfsTopology(const FileReader& files) {
 
 unsigned long long readLinuxClock(const FileReader& files, int cpu) {
     unsigned long long kilohertz = 0;
+    unsigned long long hertz = 0;
     if (parseUnsigned(readTrimmed(files, cpuPath(cpu, "cpufreq/cpuinfo_max_freq")), &kilohertz) &&
-        kilohertz > 0) {
-        return kilohertz * 1000;
+        kilohertz > 0 && scaled(kilohertz, 1000, &hertz)) {
+        return hertz;
     }
     std::string cpuinfo;
     std::string megahertz;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "document/document_text.h"
 #include "sysinfo/base_system.h"
 
 namespace zephyrant {
@@ -57,7 +58,8 @@ MetricValue probe(BaseSystem* system, const MetricDescriptor& row) {
     MetricValue value;
     value.name = row.name;
     if (row.kind == kMetricText) {
-        value.value = (system->*row.text)();
+        // Firmware and system files may hold any bytes; the document must carry them unchanged.
+        value.value = documentText((system->*row.text)());
         return value;
     }
     value.ivalue = (system->*row.number)();

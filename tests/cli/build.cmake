@@ -1,3 +1,10 @@
+# The program on odd and hostile input: load-mode paths, declared entities, huge scores, edited
+# documents, failed writes and exit statuses (a few seconds; no suite run).
+add_test(NAME hostile_input
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/hostile_input_test.sh $<TARGET_FILE:zephyrant>
+                 ${CMAKE_SOURCE_DIR}/tests/cli)
+set_tests_properties(hostile_input PROPERTIES LABELS cli TIMEOUT 300)
+
 # The program with one worker's output spoiled from the start, and the script that runs it as a
 # user would: the wrong-result lines, the exit status, the refused upload, the stress summary.
 add_executable(zephyrant_spoiled ${CMAKE_SOURCE_DIR}/cli/main.cpp ${CMAKE_SOURCE_DIR}/tests/cli/spoiled_worker.cpp)

@@ -33,9 +33,10 @@ expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
 printf 'Zephyrant 2.1.13 : %s\n\n' "$4" >header.txt
 printf 'n' >answer_no.txt
 
+# Help is a success; an unknown option is a usage error (status 2) after the same text.
 for option in -h -? -x; do
     run help /dev/null "$option"
-    expect_status help 0
+    if [ "$option" = -x ]; then expect_status help 2; else expect_status help 0; fi
     expect_same help.out "$expected_usage" "$option: usage text"
 done
 
@@ -47,13 +48,13 @@ for order in "-s -n" "-n -s"; do
 done
 
 run unknown /dev/null -b 999
-expect_status unknown 0
+expect_status unknown 1
 { cat header.txt; printf '  Unknown Benchmark\n'; } >unknown.expected
 expect_same unknown.out unknown.expected "-b 999: empty Unknown Benchmark"
 
 # Options end at the first other argument: the -h after it is ignored.
 run trailing /dev/null -b 999 extra -h
-expect_status trailing 0
+expect_status trailing 1
 expect_same trailing.out unknown.expected "-b 999 extra -h: arguments after the options ignored"
 
 run quiet /dev/null -q -n -o out.xml
@@ -73,13 +74,14 @@ grep -q 'score="-\?0"\|score="-' out.xml && fail "out.xml: a result scored 0 or 
 if command -v xmllint >/dev/null; then xmllint --noout out.xml || fail "out.xml: not well-formed"; fi
 
 # Each run below is a whole normal run of the suite, so the cases share runs: a declined upload
-# with an output file that cannot be written, and an accepted one that fails (nothing listens
-# at the result host while this test runs).
-run declined answer_no.txt -q -o "$work"
+# with an output file, and an accepted one that fails (nothing listens at the result host while
+# this test runs). An output file that cannot be written ends the program before it runs
+# anything (hostile_input_test.sh).
+run declined answer_no.txt -q -o declined.xml
 expect_status declined 0
 expect_contains declined.out "Submit results to the Zephyrant Result Browser? [Y/n] "
 expect_lacks declined.out "Submitting"
-expect_contains declined.err "zephyrant: cannot write to file \"$work\"."
+[ -s declined.xml ] || fail "declined: file not written"
 
 # End of input at the prompt means yes; the failed upload does not prevent the file. The test
 # build uploads to the test port, so a result server on the default address is never written to.

@@ -135,13 +135,14 @@ TEST(XmlReaderTest, ReadingAddsToTheTree) {
     EXPECT_EQ(2, metricAt(&document, 1)->id);
 }
 
-TEST(XmlReaderTest, InternalEntitiesExpandAsInAWrittenValue) {
+// The writer never declares entities: a text that does is not a saved document.
+TEST(XmlReaderTest, DeclaredEntitiesMakeNoDocument) {
     DocZephyrant document;
-    ASSERT_TRUE(
+    EXPECT_FALSE(
         document.parse_document("<!DOCTYPE z [<!ENTITY v \"Zeph&amp;\"><!ENTITY n \"4&v;\">]>"
                                 "<z version=\"&v;\"><score>1&n;</score></z>"));
-    EXPECT_EQ("Zeph&", document.version);
-    EXPECT_EQ(14, document.score);
+    EXPECT_EQ("Zephyrant 2.1.13", document.version);
+    EXPECT_EQ(0, document.score);
 }
 
 class HostileXmlTest : public ::testing::Test {
@@ -178,10 +179,7 @@ TEST_F(HostileXmlTest, ExternalEntitiesAndDtdsAreNotLoaded) {
     };
     for (const std::string& text : texts) {
         DocZephyrant document;
-        const bool parsed = document.parse_document(text);
-        if (&text == &texts[0]) {
-            EXPECT_TRUE(parsed);  // well-formed; the entity stays unread
-        }
+        EXPECT_FALSE(document.parse_document(text)) << text;
         EXPECT_EQ(0, document.score) << text;
         EXPECT_EQ(0.0, document.elapsed) << text;
         EXPECT_EQ("Zephyrant 2.1.13", document.version) << text;
@@ -198,9 +196,8 @@ std::string laughs(const std::string& use) {
     return text + "]>" + use;
 }
 
-// A billion laughs is refused by libxml2 itself. A fifty-kilobyte entity referenced twenty
-// thousand times (a gigabyte once expanded) parses; reading it ends quickly with each value cut
-// at a mebibyte.
+// A billion laughs, and a fifty-kilobyte entity referenced twenty thousand times (a gigabyte once
+// expanded), are refused at once: nothing is expanded.
 TEST(XmlBombTest, EntityExpansionIsBounded) {
     for (const char* use : {"<z><score>&l9;</score></z>", "<z version=\"&l9;\"/>"}) {
         DocZephyrant document;
@@ -210,11 +207,11 @@ TEST(XmlBombTest, EntityExpansionIsBounded) {
     std::string many;
     for (int i = 0; i < 20000; ++i) many += "&a;";
     DocZephyrant document;
-    ASSERT_TRUE(document.parse_document("<!DOCTYPE z [<!ENTITY a \"" + std::string(50000, '7') +
-                                        "\">]><z version=\"" + many + "\"><score>" + many +
-                                        "</score></z>"));
-    EXPECT_EQ(std::string(1 << 20, '7'), document.version);
-    EXPECT_EQ(2147483647, document.score);  // the digits clamp to the int range
+    EXPECT_FALSE(document.parse_document("<!DOCTYPE z [<!ENTITY a \"" + std::string(50000, '7') +
+                                         "\">]><z version=\"" + many + "\"><score>" + many +
+                                         "</score></z>"));
+    EXPECT_EQ("Zephyrant 2.1.13", document.version);
+    EXPECT_EQ(0, document.score);
 }
 
 }  // namespace

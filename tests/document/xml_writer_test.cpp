@@ -124,8 +124,10 @@ TEST(XmlWriterTest, EncodeXmlEscapesEachSpecialCharacterOnce) {
     EXPECT_EQ("R&amp;D &lt;x&gt; &apos;a&apos; &quot;b&quot;", encodeXML("R&D <x> 'a' \"b\""));
     EXPECT_EQ("&amp;amp;", encodeXML("&amp;"));
     EXPECT_EQ("", encodeXML(""));
-    const std::string raw("\x01\t\xc3\xa9\xff", 5);
-    EXPECT_EQ(raw, encodeXML(raw));
+    // Tab, line feed and carriage return as character references (a parser would normalise
+    // them); what XML cannot carry as U+FFFD; valid UTF-8 unchanged.
+    const std::string raw("\x01\t\n\r\xc3\xa9\xff", 7);
+    EXPECT_EQ("\xef\xbf\xbd&#9;&#10;&#13;\xc3\xa9\xef\xbf\xbd", encodeXML(raw));
     DocBenchmark benchmark;
     benchmark.name = "a<b";
     EXPECT_EQ(0u, benchmark.xml().find("<benchmark name=\"a&lt;b\" id=\"0\" units=\"0\">\n"));

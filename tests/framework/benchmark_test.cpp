@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +36,43 @@ public:
     int unitsCalls = 0, resetCalls = 0, computeCalls = 0;
     atomic<unsigned long long> scalarCalls, vectorCalls;
 };
+
+// A thread the system refused to start.
+class RefusedThread : public Thread {
+public:
+    RefusedThread() : Thread(EAGAIN) {}
+};
+
+// Derives its work from threadCount, as the workloads do; the second worker never starts.
+class OneWorkerRefused : public Benchmark {
+public:
+    explicit OneWorkerRefused(const Parameters* parameters) : Benchmark(parameters) {}
+    BenchmarkUnit units() override { return kFlops; }
+    void reset() override {}
+    void worker(int) override {}
+    double computeResult(double) override { return 1000.0 * threadCount; }
+
+protected:
+    Thread* startThread(Worker* worker) override {
+        return ++starts % 2 == 0 ? new RefusedThread() : Benchmark::startThread(worker);
+    }
+
+private:
+    int starts = 0;
+};
+
+TEST(BenchmarkTest, WorkerThatDidNotStartLeavesNoRateAndSaysWhy) {
+    const Benchmark::Parameters parameters = {kDotProduct, true, false};
+    OneWorkerRefused benchmark(&parameters);
+    testing::internal::CaptureStderr();
+    benchmark.run();
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0.0, benchmark.result()->value);
+    EXPECT_EQ(0.0, benchmark.result()->elapsed);
+    EXPECT_NE(std::string::npos, message.find("could not be started")) << message;
+    EXPECT_NE(std::string::npos, message.find("202")) << message;
+    EXPECT_EQ(1, static_cast<int>(std::count(message.begin(), message.end(), '\n')));
+}
 
 TEST(BenchmarkTest, SingleThreadedRunsOneWorkerEightTimes) {
     const Benchmark::Parameters parameters = {kMandelbrot, false, false};

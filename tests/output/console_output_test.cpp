@@ -36,6 +36,28 @@ TEST(ConsoleOutputTest, BenchmarkLinesAlignTheScoreColumn) {
         out.str());
 }
 
+// A bar stops at 4,000 characters (a score of 1,000,000), however large the saved score.
+TEST(ConsoleOutputTest, BarsAreClampedAtFourThousandCharacters) {
+    const int scores[] = {999999, 1000000, 1000250, 2147483647};
+    const size_t lengths[] = {3999, 4000, 4000, 4000};
+    for (int i = 0; i < 4; ++i) {
+        DocBenchmark benchmark;
+        benchmark.name = "B";
+        benchmark.results = {resultWith(1, false, scores[i])};
+        std::ostringstream out;
+        ConsoleOutput console(out);
+        console.finishBenchmark(&benchmark);
+        const std::string text = out.str();
+        EXPECT_EQ(text.size() - text.find('|') - 1, lengths[i]) << scores[i];
+        DocZephyrant document;
+        document.score = scores[i];
+        std::ostringstream table;
+        ConsoleOutput report(table);
+        report.finishZephyrant(&document);
+        EXPECT_EQ(table.str().size() - table.str().find('|') - 1, lengths[i]) << scores[i];
+    }
+}
+
 DocZephyrant* scoredDocument() {
     DocZephyrant* document = new DocZephyrant();
     DocMetric* metric = new DocMetric();

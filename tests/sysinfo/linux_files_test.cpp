@@ -97,6 +97,21 @@ TEST(LinuxFiles, OsReleaseMeminfoAndTrimming) {
     EXPECT_EQ(trimmed(std::string(" Raspberry Pi 4\0", 16)), "Raspberry Pi 4");
 }
 
+// Values whose byte or hertz figure does not fit in 64 bits are unknown, never wrapped.
+TEST(LinuxFiles, ValuesThatDoNotFitAreUnknown) {
+    unsigned long long bytes = 0;
+    EXPECT_FALSE(meminfoBytes("MemTotal: 999999999999999999 kB\n", "MemTotal", &bytes));
+    ASSERT_TRUE(meminfoBytes("MemTotal: 18014398509481983 kB\n", "MemTotal", &bytes));
+    EXPECT_EQ(bytes, 18014398509481983ULL * 1024);
+    EXPECT_EQ(parseSizeText("999999999999999999G"), 0u);
+    EXPECT_EQ(parseSizeText("17179869183G"), 17179869183ULL << 30);
+    MemoryFileReader files;
+    files.add("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "999999999999999999\n");
+    EXPECT_EQ(readLinuxClock(files, 0), 0u);
+    files.add("/proc/cpuinfo", "cpu MHz\t\t: 2599.998\n");
+    EXPECT_EQ(readLinuxClock(files, 0), 2599998000ULL);
+}
+
 TEST(CpuIdentity, X86SignatureAndBrand) {
     EXPECT_EQ(x86SignatureText(0x000606A6), "Family 6 Model 106 Stepping 6");
     EXPECT_EQ(x86SignatureText(0x00A20F12), "Family 25 Model 33 Stepping 2");

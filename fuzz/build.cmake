@@ -1,0 +1,17 @@
+# libFuzzer targets (configured with clang and -DZEPHYRANT_FUZZ=ON; scripts/fuzz runs them).
+if(NOT ZEPHYRANT_FUZZ)
+    return()
+endif()
+
+set(ZEPHYRANT_FUZZ_TARGETS document_round_trip smbios message_table upload_reply)
+if(TARGET zephyrant_server_lib)
+    list(APPEND ZEPHYRANT_FUZZ_TARGETS server_upload)
+endif()
+foreach(name ${ZEPHYRANT_FUZZ_TARGETS})
+    add_executable(${name}_fuzz ${CMAKE_SOURCE_DIR}/fuzz/${name}_fuzz.cpp)
+    target_link_libraries(${name}_fuzz PRIVATE zephyrant_core)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer)
+endforeach()
+if(TARGET zephyrant_server_lib)
+    target_link_libraries(server_upload_fuzz PRIVATE zephyrant_server_lib)
+endif()
