@@ -25,8 +25,11 @@ endif()
 # libpq's development package is not co-installable across architectures, so the arm64 build
 # links libpq's arm64 runtime (libpq5:arm64) with the native headers, which are the same on both
 # 64-bit architectures; a package config for it is written into the build tree.
+# The project's try-compiles read this file again with their own binary folder; the environment
+# they would set outlives them, so only the project's own configure writes it.
 set(ZEPHYRANT_CROSS_LIBPQ /usr/lib/aarch64-linux-gnu/libpq.so.5)
-if(NOT EXISTS /usr/lib/aarch64-linux-gnu/pkgconfig/libpq.pc AND EXISTS ${ZEPHYRANT_CROSS_LIBPQ})
+get_property(zephyrant_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT zephyrant_in_try_compile AND NOT EXISTS /usr/lib/aarch64-linux-gnu/pkgconfig/libpq.pc AND EXISTS ${ZEPHYRANT_CROSS_LIBPQ})
     set(libpq_dir ${CMAKE_BINARY_DIR}/cross-libpq)
     file(MAKE_DIRECTORY ${libpq_dir})
     file(CREATE_LINK ${ZEPHYRANT_CROSS_LIBPQ} ${libpq_dir}/libpq.so SYMBOLIC)
