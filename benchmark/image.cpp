@@ -2,8 +2,10 @@
 #include "benchmark/image.h"
 
 #include <cstring>
+#include <string>
 
 #include "benchmark/jpeg_memory.h"
+#include "framework/output_check.h"
 
 namespace zephyrant {
 namespace {
@@ -70,6 +72,18 @@ bool jpegCompress(const Image* pixels, Image* jpeg) {
     const bool fitted = !jpeg_mem_dest_overflowed(&cinfo);
     jpeg_destroy_compress(&cinfo);
     return fitted;
+}
+
+void checkSameImage(int worker, const Image& reference, const Image& output,
+                    std::vector<WrongResult>* wrong) {
+    if (output.width != reference.width || output.height != reference.height) {
+        wrong->push_back(
+            {worker, std::to_string(reference.width) + "x" + std::to_string(reference.height),
+             std::to_string(output.width) + "x" + std::to_string(output.height)});
+        return;
+    }
+    const std::size_t bytes = 3u * static_cast<std::size_t>(reference.width) * reference.height;
+    if (bytes > 0) checkSameBytes(worker, reference.data, output.data, bytes, wrong);
 }
 
 }  // namespace zephyrant

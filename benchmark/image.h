@@ -1,6 +1,10 @@
 // An RGB or encoded image, and the JPEG conversions shared by the image workloads.
 #pragma once
 
+#include <vector>
+
+#include "framework/benchmark.h"
+
 namespace zephyrant {
 
 // A decoded image holds width x height x 3 bytes of RGB triples, top row first, rows unpadded.
@@ -23,5 +27,10 @@ bool jpegDecompress(const Image* jpeg, Image* pixels);
 // Returns false when the stream did not fit (the buffer then holds only its start). The encoded
 // length is not stored back into `jpeg`.
 bool jpegCompress(const Image* pixels, Image* jpeg);
+
+// Adds a wrong result for `worker` unless the decoded image `output` has the size and the bytes
+// of `reference` (the size is named first, then the first differing byte).
+void checkSameImage(int worker, const Image& reference, const Image& output,
+                    std::vector<WrongResult>* wrong);
 
 }  // namespace zephyrant

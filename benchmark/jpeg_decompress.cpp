@@ -50,17 +50,7 @@ void JpegDecompress::worker(int index) {
 }
 
 void JpegDecompress::verify(std::vector<WrongResult>* wrong) {
-    const std::size_t bytes = 3u * static_cast<std::size_t>(reference.width) * reference.height;
-    for (int i = 0; i < threadCount; ++i) {
-        const Image& output = outputs[i];
-        if (output.width != reference.width || output.height != reference.height) {
-            wrong->push_back(
-                {i, std::to_string(reference.width) + "x" + std::to_string(reference.height),
-                 std::to_string(output.width) + "x" + std::to_string(output.height)});
-        } else {
-            checkSameBytes(i, reference.data, output.data, bytes, wrong);
-        }
-    }
+    for (int i = 0; i < threadCount; ++i) checkSameImage(i, reference, outputs[i], wrong);
 }
 
 void JpegDecompress::spoilOutput(int index) { flipBit(outputs[index].data, 12345); }
