@@ -24,6 +24,16 @@ inline std::vector<char*> alternatingArguments(int argc, char** argv, int repeti
     return arguments;
 }
 
+// Runs the registered benchmarks as an alternating comparison; the bench program's main.
+inline int runAlternating(int argc, char** argv, int repetitions) {
+    std::vector<char*> arguments = alternatingArguments(argc, argv, repetitions);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 inline double bestOf(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }

@@ -130,11 +130,6 @@ void restartWithoutOpenblasOverrides(char** argv) {
 
 int main(int argc, char** argv) {
     zephyrant::restartWithoutOpenblasOverrides(argv);
-    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 6);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
     zephyrant::registerAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zephyrant::runAlternating(argc, argv, 6);
 }

@@ -98,10 +98,5 @@ BENCHMARK(BM_ShortestInstanceRun)->Unit(benchmark::kMicrosecond)->Iterations(1);
 }  // namespace zephyrant
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 8);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zephyrant::runAlternating(argc, argv, 8);
 }

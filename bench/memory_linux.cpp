@@ -145,10 +145,5 @@ void registerAll() {
 
 int main(int argc, char** argv) {
     zephyrant::registerAll();
-    std::vector<char*> arguments = zephyrant::alternatingArguments(argc, argv, 8);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return zephyrant::runAlternating(argc, argv, 8);
 }
