@@ -111,6 +111,7 @@ void Benchmark::run() {
     resultRecord->threads = threadCount;
     resultRecord->simd = parameters->simd;
     for (Worker* worker : workers) delete worker;
+    stay.reset();  // the check is not measured; the caller gets its processors back first
     checkOutputs();
 }
 
