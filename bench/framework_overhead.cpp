@@ -80,6 +80,49 @@ void BM_UnplacedTimedRun(benchmark::State& state) {
 }
 BENCHMARK(BM_UnplacedTimedRun)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(1600);
 
+// A real workload run by the framework, each worker timing itself: what the run's interval holds
+// beyond its slowest worker is the framework's start and join. After a worker has streamed its
+// arrays through the caches, the system's thread paths run cold, so this is the cost an instance
+// really carries; the empty workload above shows the same paths warm.
+class SelfTimedStream : public Benchmark {
+public:
+    explicit SelfTimedStream(const Parameters* parameters)
+        : Benchmark(parameters), inner(Stream::factory(parameters)), workerSeconds(threadCount) {}
+    BenchmarkUnit units() override { return inner->units(); }
+    void reset() override { inner->reset(); }
+    void worker(int index) override {
+        const auto start = std::chrono::steady_clock::now();
+        inner->worker(index);
+        workerSeconds[index] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    double computeResult(double elapsed) override {
+        runs.push_back(elapsed);
+        harness.push_back(elapsed - *std::max_element(workerSeconds.begin(), workerSeconds.end()));
+        return inner->computeResult(elapsed);
+    }
+    std::vector<double> runs, harness;  // seconds per timed run: whole, and beyond the workers
+
+private:
+    std::unique_ptr<Benchmark> inner;
+    std::vector<double> workerSeconds;
+};
+
+// Arg 0: one worker (the catalogue's stream copy); arg 1: one per processor, each on its arrays.
+void BM_HarnessAroundStreamCopy(benchmark::State& state) {
+    const Benchmark::Parameters parameters = {kStreamCopy, state.range(0) != 0, true};
+    SelfTimedStream workload(&parameters);
+    for (auto _ : state) workload.run();
+    setRunTimes(state, workload.harness);
+    state.counters["harness_share_%"] = 100.0 * median(workload.harness) / median(workload.runs);
+    state.counters["threads"] = workload.threads();
+}
+BENCHMARK(BM_HarnessAroundStreamCopy)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(50);
+
 // The shortest timed run of the suite: the best of eight of the vector stream copy, whose
 // 8 MiB move takes well under a millisecond.
 void BM_ShortestInstanceRun(benchmark::State& state) {
@@ -97,6 +140,4 @@ BENCHMARK(BM_ShortestInstanceRun)->Unit(benchmark::kMicrosecond)->Iterations(1);
 }  // namespace
 }  // namespace zephyrant
 
-int main(int argc, char** argv) {
-    return zephyrant::runAlternating(argc, argv, 8);
-}
+int main(int argc, char** argv) { return zephyrant::runAlternating(argc, argv, 8); }

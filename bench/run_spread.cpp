@@ -19,9 +19,13 @@ class SpreadPrinter : public OutputFilter {
 public:
     explicit SpreadPrinter(int pass) : pass(pass) {}
     void instanceMeasured(const std::string& name, const Result& result) override {
-        std::printf("%d\t%-20s\t%d\t%s\t%.2f%%\n", pass, name.c_str(), result.threads,
-                    result.simd ? "vector" : "scalar",
-                    100.0 * runSpread(result.runRates, Benchmark::kTimedRuns));
+        std::printf("%d\t%-20s\t%d\t%s\t%.2f%%\t%.4g\t%.3f ms\t", pass, name.c_str(),
+                    result.threads, result.simd ? "vector" : "scalar",
+                    100.0 * runSpread(result.runRates, Benchmark::kTimedRuns), result.value,
+                    result.elapsed * 1e3);
+        // Every run's rate as a share of the best, in run order: drifts and first-run effects show.
+        for (double rate : result.runRates) std::printf(" %3.0f", 100.0 * rate / result.value);
+        std::printf("\n");
         std::fflush(stdout);
     }
 
@@ -34,7 +38,9 @@ private:
 
 int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::atoi(argv[1]) : 3;
-    std::printf("pass\tbenchmark\tthreads\tform\tspread (best over median)\n");
+    std::printf(
+        "pass\tbenchmark\tthreads\tform\tspread (best over median)\tbest rate\tbest run\truns (%% "
+        "of best)\n");
     for (int pass = 1; pass <= passes; ++pass) {
         zephyrant::SpreadPrinter printer(pass);
         zephyrant::ZephyrantDriver driver(&printer);
