@@ -29,7 +29,9 @@ class SpreadWarning : public OutputFilter {
 public:
     // Best more than this fraction above the median of the eight runs marks an instance: a best
     // that stands 10% clear of the typical run was a lucky one, and a figure meant to repeat
-    // within a few percent cannot rest on luck (bench_run_spread shows the spreads of a pass).
+    // within a few percent cannot rest on luck. Over 12 passes on a 2-processor machine
+    // (bench_run_spread), 10% marked the instances that repeated within 5% from pass to pass in
+    // one run of 18, and those that did not in one of 3.5; 5% marked the steady ones in one of 4.
     static constexpr double kWideSpread = 0.10;
     // Busy: more than a quarter of the processors already taken, on average, over the last minute.
     static constexpr double kBusyLoadPerProcessor = 0.25;
