@@ -4,15 +4,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/aligned_memory.h"
+#include "framework/large_block.h"
 #include "framework/output_check.h"
 
 namespace zephyrant {
 
 namespace {
 
+// Small pages cost a 4 MiB stream a page walk every 4 KiB; on a virtual machine that is several
+// percent of the copy's rate and much of its spread from run to run.
 float* newArray(unsigned elements) {
-    return static_cast<float*>(alignedAlloc(elements * sizeof(float), kVectorAlignment));
+    return static_cast<float*>(largeBlockAlloc(elements * sizeof(float)));
 }
 
 void fill(float* array, unsigned elements, float value) {
@@ -53,13 +55,16 @@ Stream::Stream(const Parameters* parameters, unsigned elements)
         b[i] = newArray(elements);
         c[i] = newArray(elements);
     }
+    // Pages new to the process were measured to run slow for their first passes on a virtual
+    // machine; one pass here moves that out of the first timed runs.
+    reset();
 }
 
 Stream::~Stream() {
     for (int i = 0; i < threadCount; ++i) {
-        alignedFree(a[i]);
-        alignedFree(b[i]);
-        alignedFree(c[i]);
+        largeBlockFree(a[i]);
+        largeBlockFree(b[i]);
+        largeBlockFree(c[i]);
     }
     delete[] a;
     delete[] b;

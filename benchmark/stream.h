@@ -11,8 +11,10 @@ class Stream : public SIMDBenchmark {
   public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Allocates a[i], b[i], c[i] (`elements` floats each, each on a cache line: kVectorAlignment)
-    // for every worker; reset() fills them. Chooses the vector kernel here, outside any timed run.
+    // Allocates a[i], b[i], c[i] (`elements` floats each) for every worker as large blocks: on a
+    // large-page boundary, so also on a cache line, and backed by large pages where the system
+    // grants them. Fills them once here, outside every timed run, and reset() fills them before
+    // each run. Chooses the vector kernel here too.
     Stream(const Parameters* parameters, unsigned elements);
     ~Stream() override;
 

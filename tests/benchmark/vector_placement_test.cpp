@@ -47,6 +47,22 @@ TEST(VectorPlacementTest, SequentialBuffersStartOnALargePage) {
     }
 }
 
+// Stream arrays are large blocks too, and written once before any run: the first timed run must
+// not be the first pass over new pages.
+TEST(VectorPlacementTest, StreamArraysStartOnALargePageAndAreWrittenAtOnce) {
+    const Benchmark::Parameters parameters = {kStreamTriad, true, true};
+    Stream stream(&parameters, 1001);
+    for (int i = 0; i < stream.threads(); ++i) {
+        const float values[] = {1.0f, 2.0f, 3.0f};
+        float* arrays[] = {stream.arrayA(i), stream.arrayB(i), stream.arrayC(i)};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(0u, address(arrays[k]) % kLargeBlockAlignment) << i << " " << k;
+            EXPECT_EQ(values[k], arrays[k][0]);
+            EXPECT_EQ(values[k], arrays[k][1000]);
+        }
+    }
+}
+
 // A never-written source is the zero page: the copy would read cache and report 2.5 times the
 // machine's bandwidth.
 TEST(VectorPlacementTest, CopySourceIsFilledBeforeTheFirstRun) {
