@@ -20,6 +20,7 @@ MemoryLibrary::MemoryLibrary(const Parameters* parameters, unsigned size)
         sourceBuffers[i] = new char[size];
         std::memset(sourceBuffers[i], kSourceFill, size);
         targetBuffers[i] = new char[size];
+        std::memset(targetBuffers[i], kTargetFill, size);
     }
 }
 

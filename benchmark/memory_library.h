@@ -12,9 +12,11 @@ class MemoryLibrary : public Benchmark {
   public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Allocates a source and a target of `size` bytes per worker. The source is filled here with
-    // a non-zero byte, so that a copy reads memory of its own; the target is left untouched, so
-    // the first timed run also pays for the first access to its pages.
+    // Allocates a source and a target of `size` bytes per worker and writes both here, outside
+    // every timed run: the source with a non-zero byte, so that a copy reads memory of its own;
+    // the target with another, so that no timed run pays for the first access to its pages (a
+    // first run that faults in 64 MiB measured a fifth of the others) and a write or copy that
+    // did not happen shows in verify().
     MemoryLibrary(const Parameters* parameters, unsigned size);
     ~MemoryLibrary() override;
 
@@ -25,6 +27,8 @@ class MemoryLibrary : public Benchmark {
 
     // Any byte but zero: a never-written source is the system's shared zero page, read from cache.
     static constexpr unsigned char kSourceFill = 0x5a;
+    // Neither zero (what a write leaves) nor the source's byte (what a copy leaves).
+    static constexpr unsigned char kTargetFill = 0xa5;
 
     char* source(int index) { return sourceBuffers[index]; }
     char* target(int index) { return targetBuffers[index]; }

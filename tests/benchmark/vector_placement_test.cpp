@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "benchmark/dot_product.h"
 #include "benchmark/memory.h"
@@ -78,6 +79,23 @@ TEST(VectorPlacementTest, CopySourceIsFilledBeforeTheFirstRun) {
     for (unsigned i = 0; i < size; ++i) {
         ASSERT_EQ(MemoryLibrary::kSourceFill, static_cast<unsigned char>(library.target(0)[i]))
             << i;
+    }
+}
+
+// The target is written before the first run too, with a byte that neither a write nor a copy
+// leaves: an instance whose runs never wrote it fails its check.
+TEST(VectorPlacementTest, LibraryTargetIsWrittenBeforeTheFirstRun) {
+    for (BenchmarkType type : {kStdlibWrite, kStdlibCopy}) {
+        const Benchmark::Parameters parameters = {type, false, false};
+        const unsigned size = 2 * 4096 + 3;
+        MemoryLibrary library(&parameters, size);
+        for (unsigned i = 0; i < size; ++i) {
+            ASSERT_EQ(MemoryLibrary::kTargetFill, static_cast<unsigned char>(library.target(0)[i]))
+                << i;
+        }
+        std::vector<WrongResult> wrong;
+        library.verify(&wrong);
+        EXPECT_EQ(1u, wrong.size()) << type;
     }
 }
 
