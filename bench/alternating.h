@@ -34,6 +34,12 @@ inline int runAlternating(int argc, char** argv, int repetitions) {
     return 0;
 }
 
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 inline double bestOf(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }

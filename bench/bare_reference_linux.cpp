@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/alternating.h"
 #include "driver/baseline.h"
 #include "driver/metadata.h"
 #include "framework/benchmark.h"
@@ -140,12 +141,6 @@ double overallScore(const std::vector<Instance>& instances,
             Metadata::section_weight(section.first) * section.second.first / section.second.second;
     }
     return total;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double cv(const std::vector<double>& values) {

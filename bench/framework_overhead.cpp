@@ -28,12 +28,6 @@ public:
     double computeResult(double elapsed) override { return elapsed > 0 ? 1.0 / elapsed : 1e9; }
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 void setRunTimes(benchmark::State& state, const std::vector<double>& seconds) {
     state.counters["run_us_median"] = median(seconds) * 1e6;
     state.counters["run_us_least"] = *std::min_element(seconds.begin(), seconds.end()) * 1e6;
