@@ -8,7 +8,7 @@
 // their coefficient of variation over the rounds, for each side. Where the bare side spreads as
 // much as the program, the machine, not the program, sets the spread. Each round's rates are also
 // scored as a whole run scores them, so the overall score's spread is shown for both sides.
-// Run: ./build/bench_bare_reference_linux [rounds] [benchmark code]   (default 10 rounds, every code)
+// Run: ./build/bench_bare_reference_linux [rounds] [code]   (default 10 rounds, every code)
 #include <pthread.h>
 #include <sched.h>
 
