@@ -5,17 +5,10 @@
 set -u
 program=$(realpath "$1")
 test_host_program=$(realpath "$5")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+usage_template=$(realpath "$2")/expected_usage.txt
+source "$(dirname "$0")/checks.sh"
 expected_usage=$work/expected_usage.txt
-sed -e "s|@RESULT_HOST@|$3|g" -e "s|@WEB_ADDRESS@|$4|g" "$2/expected_usage.txt" >"$expected_usage"
-cd "$work" || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+sed -e "s|@RESULT_HOST@|$3|g" -e "s|@WEB_ADDRESS@|$4|g" "$usage_template" >"$expected_usage"
 
 # run <name> <stdin file> <args...>: stdout, stderr and status into $work/<name>.{out,err,status}
 run() {
@@ -24,11 +17,6 @@ run() {
     "$program" "$@" <"$input" >"$name.out" 2>"$name.err"
     echo $? >"$name.status"
 }
-
-expect_status() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: status $(cat "$1.status"), expected $2"; }
-expect_same() { cmp -s "$1" "$2" || { fail "$3"; diff "$1" "$2" | head -20; }; }
-expect_contains() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
-expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
 
 printf 'Zephyrant 2.1.13 : %s\n\n' "$4" >header.txt
 printf 'n' >answer_no.txt
@@ -103,8 +91,4 @@ expect_contains load.out "Overall Zephyrant Score:         0"
 expect_lacks load.out "Zephyrant 2.1.13 :"
 grep -q '^<sections>$' output.xml || fail "load: output.xml"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all command-line checks passed"
+finish "command-line"

@@ -5,15 +5,7 @@
 set -u
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # run <name> <args...>: at most 30 s, output at most 64 MiB; stdout, stderr, status in files.
 run() {
@@ -22,7 +14,6 @@ run() {
     timeout 30 "$program" "$@" </dev/null 2>"$name.err" | head -c 67108864 >"$name.out"
     echo "${PIPESTATUS[0]}" >"$name.status"
 }
-expect_status() { [ "$(cat "$1.status")" = "$2" ] || fail "$1: status $(cat "$1.status"), expected $2"; }
 
 empty_document() {
     grep -q '^<sections>$' output.xml && ! grep -q '<metric ' output.xml &&
@@ -112,8 +103,4 @@ for target in "$work/missing/out.xml" "$work/folder"; do
 done
 [ -e "$work/missing" ] && fail "-o: a file was left behind"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all hostile-input checks passed"
+finish "hostile-input"

@@ -6,15 +6,7 @@ set -u
 program=$(realpath "$1")
 fixtures=$(realpath "$2")
 web_address=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/checks.sh"
 
 # The checksum depends on the configured key; compare everything else.
 masked() { sed -E 's/checksum="[0-9a-f]{32}"/checksum="KEYED"/' "$1"; }
@@ -132,8 +124,4 @@ kill -INT "$loop_pid"
 await_loop "normal run"
 [ "$loop_status" = 130 ] || fail "normal run: status $loop_status after an interrupt, expected 130"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all load and interrupt checks passed"
+finish "load and interrupt"

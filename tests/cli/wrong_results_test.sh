@@ -5,20 +5,9 @@
 # Usage: wrong_results_test.sh <zephyrant binary with a spoiled worker>
 set -u
 program=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-failures=0
+source "$(dirname "$0")/checks.sh"
 threads=$(getconf _NPROCESSORS_ONLN)
 [ "$threads" -lt 2 ] && threads=2
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-expect_contains() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
-expect_lacks() { ! grep -qF -- "$2" "$1" || fail "$1 holds: $2"; }
 
 single="zephyrant: wrong result in Mandelbrot (1 thread, scalar), worker 0: expected 86013090, got "
 multi="zephyrant: wrong result in Mandelbrot ($threads threads, scalar), worker 0: expected 86013090, got "
@@ -74,8 +63,4 @@ tail -n 1 stress.err | grep -qE "^zephyrant: $wrong wrong results? in [0-9]+ pas
     fail "stress mode: summary line: $(tail -n 1 stress.err)"
 grep -vqE '^[0-9]+$' stress.out && fail "stress mode: standard output holds more than scores"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all wrong-result checks passed"
+finish "wrong-result"
