@@ -8,8 +8,6 @@
 // Read the "max" rows (best repetition) and compare within one run of this target.
 // Run: ./build/bench_memory_linux  (default 8 interleaved repetitions; override with flags)
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +19,7 @@
 #include "benchmark/memory.h"
 #include "benchmark/memory_library.h"
 #include "framework/thread.h"
+#include "framework/thread_placement.h"
 
 namespace zephyrant {
 namespace {
@@ -31,22 +30,6 @@ constexpr unsigned kBytes = 4 * kWords;
 double seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
-
-// Keeps the calling thread on the processor it runs on, and lets it go again afterwards.
-class PinnedHere {
-public:
-    PinnedHere() {
-        pthread_getaffinity_np(pthread_self(), sizeof(saved), &saved);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
-    }
-    ~PinnedHere() { pthread_setaffinity_np(pthread_self(), sizeof(saved), &saved); }
-
-private:
-    cpu_set_t saved;
-};
 
 class CallWorker : public Thread::Worker {
 public:
@@ -65,7 +48,7 @@ double bestOfEight(Benchmark* workload, Way way) {
         workload->run();
         return workload->result()->value;
     }
-    std::unique_ptr<PinnedHere> pin(way == kBarePinned ? new PinnedHere() : nullptr);
+    std::unique_ptr<StayOnProcessor> pin(way == kBarePinned ? new StayOnProcessor() : nullptr);
     CallWorker body(workload);
     double best = 0.0;
     for (int run = 0; run < Benchmark::kTimedRuns; ++run) {
@@ -81,22 +64,13 @@ double bestOfEight(Benchmark* workload, Way way) {
     return best;
 }
 
-void sequential(benchmark::State& state, BenchmarkType type, Way way) {
+// Best of eight of a new instance made by `factory`, as the driver makes it, run the given way.
+void workload(benchmark::State& state, Factory factory, BenchmarkType type, Way way) {
     const Benchmark::Parameters parameters = {type, false, false};
     double best = 0.0;
     for (auto _ : state) {
-        std::unique_ptr<Benchmark> workload(Memory::factory(&parameters));
-        best = bestOfEight(workload.get(), way);
-    }
-    state.counters["B/s"] = best;
-}
-
-void stdlibCopy(benchmark::State& state) {
-    const Benchmark::Parameters parameters = {kStdlibCopy, false, false};
-    double best = 0.0;
-    for (auto _ : state) {
-        std::unique_ptr<Benchmark> workload(MemoryLibrary::factory(&parameters));
-        best = bestOfEight(workload.get(), kProgram);
+        std::unique_ptr<Benchmark> instance(factory(&parameters));
+        best = bestOfEight(instance.get(), way);
     }
     state.counters["B/s"] = best;
 }
@@ -131,11 +105,14 @@ void registerAll() {
     for (const auto& loop : loops) {
         for (const auto& way : ways) {
             const std::string name = std::string(loop.name) + "/" + way.name;
-            withBest(benchmark::RegisterBenchmark(name.c_str(), sequential, loop.type, way.way))
+            withBest(benchmark::RegisterBenchmark(name.c_str(), workload, &Memory::factory,
+                                                  loop.type, way.way))
                 ->Iterations(1);
         }
     }
-    withBest(benchmark::RegisterBenchmark("StdlibCopy/program", stdlibCopy))->Iterations(1);
+    withBest(benchmark::RegisterBenchmark("StdlibCopy/program", workload, &MemoryLibrary::factory,
+                                          kStdlibCopy, kProgram))
+        ->Iterations(1);
     withBest(benchmark::RegisterBenchmark("StdlibCopy/memcpy-written", memcpyWritten))
         ->Iterations(1);
 }
