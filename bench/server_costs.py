@@ -9,7 +9,6 @@ Give two server binaries separated by a comma to compare them alternately, round
 --bomb adds the amplification upload; a server that expands it is stopped by a 2 GB memory cap.
 """
 import argparse
-import hashlib
 import http.client
 import os
 import re
@@ -18,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from upload_form import upload_form
 
 
 class Server:
@@ -57,14 +58,6 @@ class Server:
         self.dir.cleanup()
 
 
-def multipart(document, salt):
-    digest = hashlib.md5(salt.encode() + document).hexdigest().encode()
-    b = b"costsboundary"
-    body = b"".join(b"--" + b + b"\r\nContent-Disposition: form-data; name=\"" + n + b"\"\r\n\r\n" + v + b"\r\n"
-                    for n, v in ((b"document", document), (b"hash", digest))) + b"--" + b + b"--\r\n"
-    return body, {"Content-Type": "multipart/form-data; boundary=" + b.decode()}
-
-
 def amplification_document(size=845 * 1024, value=36 * 1024):
     """An internal entity of `value` bytes referenced until the document is `size` bytes: about
     10 GB once expanded."""
@@ -78,7 +71,8 @@ def bomb(binary, salt):
     try:
         server.request("GET", "/")
         before = server.memory_kb()
-        body, headers = multipart(amplification_document(), salt)
+        body, content_type = upload_form(amplification_document(), salt)
+        headers = {"Content-Type": content_type}
         status, text, took = server.request("POST", "/zephyrant2/submit_zephyrant2", body, headers)
         after = server.memory_kb()
         print("  amplification upload (%d bytes): %d %r in %.1f ms; peak RSS %d kB before, %d kB after"

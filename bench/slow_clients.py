@@ -12,7 +12,6 @@ DOCUMENT_FILE must be a result document the server accepts (e.g. one fetched bac
 /zephyrant2/document); SALT is the build's upload salt.
 """
 import argparse
-import hashlib
 import http.client
 import select
 import socket
@@ -21,17 +20,9 @@ import sys
 import threading
 import time
 
+from upload_form import upload_form
+
 NORMAL_SOURCE = "127.0.0.2"
-
-
-def multipart(document, digest):
-    boundary = "zephyrantbench"
-    parts = []
-    for name, value in (("document", document), ("hash", digest.encode())):
-        parts.append(b"--" + boundary.encode() + b"\r\nContent-Disposition: form-data; name=\""
-                     + name.encode() + b"\"\r\n\r\n" + value + b"\r\n")
-    body = b"".join(parts) + b"--" + boundary.encode() + b"--\r\n"
-    return body, "multipart/form-data; boundary=" + boundary
 
 
 def timed(host, port, method, path, body=None, content_type=None):
@@ -148,8 +139,7 @@ def main():
     if not host.startswith("127."):
         sys.exit("loopback servers only")
     document = open(args.document, "rb").read()
-    digest = hashlib.md5(args.salt.encode() + document).hexdigest()
-    body, content_type = multipart(document, digest)
+    body, content_type = upload_form(document, args.salt)
 
     failures = measure("before crowd", host, port, body, content_type, min(args.seconds, 5))
     crowd = Crowd(host, port, args.idle, args.slow)
