@@ -18,25 +18,44 @@ foreach(generated man/zephyrant.1 man/zephyrant-server.1 packaging/changelog)
 endforeach()
 add_custom_target(zephyrant_docs ALL DEPENDS ${ZEPHYRANT_COMPRESSED_DOCS})
 
-install(TARGETS zephyrant zephyrant-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/man/zephyrant.1.gz ${CMAKE_BINARY_DIR}/man/zephyrant-server.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
-              ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME zephyrant)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/zephyrant.sysusers
-        DESTINATION lib/sysusers.d RENAME zephyrant.conf)
-# The unit names the server by its installed path, known only at install time (cmake --install
-# --prefix, or the package's /usr).
-install(CODE "
-    set(ZEPHYRANT_SERVER_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zephyrant-server\")
-    configure_file(\"${CMAKE_SOURCE_DIR}/packaging/zephyrant-server.service.in\"
-                   \"${CMAKE_BINARY_DIR}/packaging/zephyrant-server.service\" @ONLY)
-    file(INSTALL \"${CMAKE_BINARY_DIR}/packaging/zephyrant-server.service\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
-")
+# Two components, one package each: "client" (the program) and "server" (the result server with
+# its unit and system user), so that someone who only runs the suite gets nothing of the server.
+install(TARGETS zephyrant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT client)
+install(FILES ${CMAKE_BINARY_DIR}/man/zephyrant.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT client)
+# Each package carries its own copyright and changelog, as Debian asks of every package.
+foreach(component_package client=zephyrant server=zephyrant-server)
+    string(REPLACE "=" ";" pair ${component_package})
+    list(GET pair 0 component)
+    list(GET pair 1 package)
+    if(component STREQUAL "server" AND NOT TARGET zephyrant-server)
+        continue()
+    endif()
+    install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+                  ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/lintian-overrides.in
+                   ${CMAKE_BINARY_DIR}/packaging/lintian/${package} @ONLY)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/lintian/${package}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides COMPONENT ${component})
+endforeach()
+
+if(TARGET zephyrant-server)
+    install(TARGETS zephyrant-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
+    install(FILES ${CMAKE_BINARY_DIR}/man/zephyrant-server.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT server)
+    install(FILES ${CMAKE_SOURCE_DIR}/packaging/zephyrant.sysusers
+            DESTINATION lib/sysusers.d RENAME zephyrant.conf COMPONENT server)
+    # The unit names the server by its installed path, known only at install time (cmake
+    # --install --prefix, or the package's /usr).
+    install(CODE "
+        set(ZEPHYRANT_SERVER_BINARY \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zephyrant-server\")
+        configure_file(\"${CMAKE_SOURCE_DIR}/packaging/zephyrant-server.service.in\"
+                       \"${CMAKE_BINARY_DIR}/packaging/zephyrant-server.service\" @ONLY)
+        file(INSTALL \"${CMAKE_BINARY_DIR}/packaging/zephyrant-server.service\"
+             DESTINATION \"\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+    " COMPONENT server)
+endif()
 
 # The Debian architecture of the target: dpkg's own answer for a native build, the processor's
 # Debian name for a cross build (dpkg on the build machine would name the build machine).
@@ -67,16 +86,24 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zephyrant)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${ZEPHYRANT_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "benchmark suite for processors and memory")
-set(CPACK_PACKAGE_DESCRIPTION
-    "zephyrant runs a fixed catalogue of 21 workloads in four sections (Integer,
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL client)
+if(TARGET zephyrant-server)
+    list(APPEND CPACK_COMPONENTS_ALL server)
+endif()
+set(CPACK_DEBIAN_PACKAGE_SOURCE zephyrant)
+set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME zephyrant)
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME zephyrant-server)
+set(CPACK_COMPONENT_CLIENT_DESCRIPTION "benchmark suite for processors and memory
+zephyrant runs a fixed catalogue of 21 workloads in four sections (Integer,
 Floating Point, Memory, Stream), single- and multi-threaded, and scores them
 against a reference machine. It prints a report, writes the result as an XML
-document and can upload it to a result server.
-.
-zephyrant-server is that result server: it stores uploaded results in SQLite
-and shows them in a web browser. A systemd unit runs it on the loopback
-address; it is disabled until enabled.")
+document and can upload it to a result server.")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION "result server for the zephyrant benchmark suite
+zephyrant-server stores results uploaded by the zephyrant benchmark program in
+SQLite or PostgreSQL and shows them in a web browser, with comparisons, search
+and a JSON and CSV interface. A systemd unit runs it on the loopback address;
+it is disabled until enabled.")
 # The staging tree is installed with DESTDIR, so install-time code sees the real prefix /usr.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -85,11 +112,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZEPHYRANT_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# postinst creates the server's user with adduser where systemd-sysusers is missing.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+# The server's postinst creates its user with adduser where systemd-sysusers is missing.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${CMAKE_SOURCE_DIR}/packaging/postinst ${CMAKE_SOURCE_DIR}/packaging/prerm
     ${CMAKE_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -15,3 +15,6 @@ endforeach()
 if(TARGET zephyrant_server_lib)
     target_link_libraries(server_upload_fuzz PRIVATE zephyrant_server_lib)
 endif()
+# Every fuzz target at once (scripts/test builds them beside the sanitized unit tests).
+list(TRANSFORM ZEPHYRANT_FUZZ_TARGETS APPEND _fuzz)
+add_custom_target(zephyrant_fuzz_targets DEPENDS ${ZEPHYRANT_FUZZ_TARGETS})

@@ -1,6 +1,9 @@
 # Shared by the command-line test scripts (sourced, not run): a folder of the test's own that is
 # removed at exit and made the current one, a failure count, the checks, and the verdict.
 # Resolve every path argument before sourcing: the current folder changes here.
+# Every program these scripts start is bounded in memory as well as in time (CTest's TIMEOUT):
+# a runaway child fails its test instead of taking the machine's memory.
+ulimit -v $((8 * 1024 * 1024))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1

@@ -19,6 +19,8 @@ for file in bin/zephyrant bin/zephyrant-server \
             share/man/man1/zephyrant.1.gz share/man/man1/zephyrant-server.1.gz \
             share/doc/zephyrant/README.md share/doc/zephyrant/LICENSE \
             share/doc/zephyrant/copyright share/doc/zephyrant/changelog.gz \
+            share/doc/zephyrant-server/copyright share/doc/zephyrant-server/changelog.gz \
+            share/lintian/overrides/zephyrant share/lintian/overrides/zephyrant-server \
             lib/systemd/system/zephyrant-server.service lib/sysusers.d/zephyrant.conf; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done

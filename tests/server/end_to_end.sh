@@ -5,6 +5,8 @@
 # Exit 77 (skipped) when the program's result host is not loopback.
 # Usage: end_to_end.sh ZEPHYRANT_BINARY SERVER_BINARY RESULT_HOST SOURCE_DIR
 set -euo pipefail
+# The programs started here are bounded in memory as well as in time (CTest's TIMEOUT).
+ulimit -v $((8 * 1024 * 1024))
 program=$1 server_bin=$2 host=$3 source_dir=$4
 case "$host" in
     127.0.0.1:[0-9]*|localhost:[0-9]*) ;;

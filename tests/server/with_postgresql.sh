@@ -7,6 +7,8 @@
 # --durable keeps fsync on (for figures); tests run without it, as the cluster never outlives
 # the run. Exit 77 (skipped) where the server programs are missing; else the command's status.
 set -uo pipefail
+# The programs started here are bounded in memory as well as in time (CTest's TIMEOUT).
+ulimit -v $((8 * 1024 * 1024))
 
 durable=0
 if [ "${1:-}" = "--durable" ]; then durable=1; shift; fi
