@@ -37,16 +37,44 @@ public:
 
 Factory interruptingFactories(BenchmarkType) { return &InterruptingWorkload::factory; }
 
+// Counts what the loop reports. A loop that the interrupt failed to end is cancelled here after
+// a few passes, so the test fails with its name instead of running on.
 class CountingFilter : public QuietOutput {
 public:
+    static constexpr size_t kMostPasses = 4;
+
+    explicit CountingFilter(ZephyrantDriver** driver) : driver(driver) {}
     void finishBenchmark(DocBenchmark*) override {
         if (++benchmarksFinished == interruptAfter) raiseInNextWorker = true;
     }
-    void loopResult(const std::vector<int>& scores, double) override { reports.push_back(scores); }
+    void loopResult(const std::vector<int>& scores, double) override {
+        reports.push_back(scores);
+        if (reports.size() >= kMostPasses && *driver != nullptr) (*driver)->cancel();
+    }
 
     int interruptAfter = 0;
     int benchmarksFinished = 0;
     std::vector<std::vector<int>> reports;
+
+private:
+    ZephyrantDriver** driver;
+};
+
+// The interrupt tests need SIGINT at its default: a process started in the background by a
+// non-interactive shell (as the emulated test run may be) inherits it ignored, and the program
+// rightly keeps ignoring it then. The disposition the process came with is put back afterwards.
+class InterruptTest : public testing::Test {
+protected:
+    void SetUp() override {
+        struct sigaction defaultAction = {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigemptyset(&defaultAction.sa_mask);
+        sigaction(SIGINT, &defaultAction, &inherited);
+    }
+    void TearDown() override { sigaction(SIGINT, &inherited, nullptr); }
+
+private:
+    struct sigaction inherited = {};
 };
 
 void (*currentInterruptHandler())(int) {
@@ -57,13 +85,17 @@ void (*currentInterruptHandler())(int) {
 
 // Interrupted in the third benchmark of the second pass: that benchmark completes, the pass
 // ends, the loop reports once more without that pass's score and returns.
-TEST(InterruptTest, FirstInterruptEndsTheLoopAfterTheCurrentBenchmark) {
-    CountingFilter filter;
+TEST_F(InterruptTest, FirstInterruptEndsTheLoopAfterTheCurrentBenchmark) {
+    ZephyrantDriver* running = nullptr;
+    CountingFilter filter(&running);
     filter.interruptAfter = 21 + 2;
     ZephyrantDriver driver(&filter);
+    running = &driver;
     driver.setFactoryLookup(&interruptingFactories);
     ASSERT_TRUE(cancelOnInterrupt(&driver));
     driver.runLoopBenchmarks();
+    ASSERT_LT(filter.reports.size(), CountingFilter::kMostPasses)
+        << "the interrupt did not end the loop";
     EXPECT_EQ(21 + 3, filter.benchmarksFinished);
     EXPECT_EQ((std::vector<std::vector<int>>{{1000}, {1000}}), filter.reports);
     // A second interrupt would now end the process: the handler has put the default back.
@@ -72,7 +104,7 @@ TEST(InterruptTest, FirstInterruptEndsTheLoopAfterTheCurrentBenchmark) {
     EXPECT_EQ(SIG_DFL, currentInterruptHandler());
 }
 
-TEST(InterruptTest, HandlerIsInstalledUntilRestored) {
+TEST_F(InterruptTest, HandlerIsInstalledUntilRestored) {
     QuietOutput filter;
     ZephyrantDriver driver(&filter);
     ASSERT_TRUE(cancelOnInterrupt(&driver));
@@ -82,7 +114,7 @@ TEST(InterruptTest, HandlerIsInstalledUntilRestored) {
 }
 
 // A process started with interrupts ignored (a background job) keeps ignoring them.
-TEST(InterruptTest, IgnoredInterruptStaysIgnored) {
+TEST_F(InterruptTest, IgnoredInterruptStaysIgnored) {
     signal(SIGINT, SIG_IGN);
     QuietOutput filter;
     ZephyrantDriver driver(&filter);
@@ -90,7 +122,6 @@ TEST(InterruptTest, IgnoredInterruptStaysIgnored) {
     EXPECT_EQ(SIG_IGN, currentInterruptHandler());
     restoreDefaultInterrupt();
     EXPECT_EQ(SIG_IGN, currentInterruptHandler());
-    signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace

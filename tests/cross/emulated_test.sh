@@ -13,7 +13,10 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 passed=0 failed=0
 
-run() { "$emulator" -L "$library_root" "$@"; }
+# Every emulated program is bounded in time and memory, so that a runaway one fails its check
+# instead of running on or taking the machine's memory.
+ulimit -v $((8 * 1024 * 1024))
+run() { timeout --kill-after=10 "${EMULATED_TIMEOUT:-1200}" "$emulator" -L "$library_root" "$@"; }
 pass() { passed=$((passed + 1)); echo "ok: $*"; }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 check() { # check <description> <command...>
