@@ -1,4 +1,4 @@
-// The values of -b and --server (what is taken, what it becomes, what is refused) and the --list table.
+// The values of -b and --server (taken, rewritten or refused) and the --list table.
 #include "cli/option_values.h"
 
 #include <gtest/gtest.h>
