@@ -6,9 +6,12 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cli/benchmark_list.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
+#include "cli/option_values.h"
 #include "cli/program.h"
 #include "document/document.h"
 #include "driver/metadata.h"
@@ -16,6 +19,7 @@
 #include "output/console_output.h"
 #include "output/quiet_output.h"
 #include "output/spread_warning.h"
+#include "submit/build_settings.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
@@ -25,7 +29,11 @@ namespace {
 const int kWrongResultsStatus = 3;
 
 struct Options {
-    int singleBenchmark = 0;
+    std::vector<int> benchmarks;  // -b: codes in run order; empty without -b
+    bool list = false;
+    std::string server = g_resultHost;
+    bool uploadSaved = false;
+    std::string uploadFile;
     bool loop = false;
     bool load = false;
     std::string loadFile;
@@ -43,12 +51,39 @@ struct Options {
 }
 
 // The long options; the short ones keep their getopt letters and texts.
-enum LongOnly { kVersionOption = 256 };
+enum LongOnly { kVersionOption = 256, kListOption, kServerOption, kUploadOption };
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
+    {"list", no_argument, nullptr, kListOption},
+    {"server", required_argument, nullptr, kServerOption},
+    {"upload", required_argument, nullptr, kUploadOption},
     {nullptr, 0, nullptr, 0},
 };
+
+// A value the option cannot take is a usage error (status 2), told before the usage text.
+[[noreturn]] void badValue(const std::string& option, const std::string& value,
+                           const std::string& reason) {
+    std::cerr << getprogname() << ": " << option << " \"" << value << "\": " << reason << "."
+              << std::endl;
+    usage(2);
+}
+
+std::vector<int> benchmarkCodes(const char* text) {
+    std::vector<int> codes;
+    std::string error;
+    if (!parseBenchmarkCodes(text, &codes, &error)) {
+        badValue("-b", text, error + "; -b takes codes separated by commas (see --list)");
+    }
+    return codes;
+}
+
+std::string serverAddress(const char* text) {
+    std::string server;
+    std::string error;
+    if (!parseServerAddress(text, &server, &error)) badValue("--server", text, error);
+    return server;
+}
 
 [[noreturn]] void printVersion() {
     std::cout << versionText() << std::endl;
@@ -72,7 +107,7 @@ Options parseOptions(int argc, char** argv) {
     int option;
     while ((option = getopt_long(argc, argv, "+b:chl:no:qst?", kLongOptions, nullptr)) != -1) {
         switch (option) {
-            case 'b': options.singleBenchmark = std::atoi(optarg); break;
+            case 'b': options.benchmarks = benchmarkCodes(optarg); break;
             case 'c': options.loop = true; break;
             case 'l':
                 options.loadFile = optarg;
@@ -94,6 +129,12 @@ Options parseOptions(int argc, char** argv) {
             case 't': options.stress = true; break;
             case 'h': usage(0);
             case kVersionOption: printVersion();
+            case kListOption: options.list = true; break;
+            case kServerOption: options.server = serverAddress(optarg); break;
+            case kUploadOption:
+                options.uploadFile = optarg;
+                options.uploadSaved = true;
+                break;
             default: usage(helpAsked(argv) ? 0 : 2);
         }
     }
@@ -126,25 +167,48 @@ bool askToUpload() {
     return answer != 'n' && answer != 'N';
 }
 
-void upload(const std::string& xml) {
+// False when the upload failed (the reason is printed).
+bool upload(const std::string& xml, const std::string& server) {
     std::cout << "\nSubmitting results; this might take a minute or two." << std::endl;
     int resultId = 0;
     int resultKey = 0;
     std::string message;
     std::string claimUrl;
-    if (!sendResult(xml, &resultId, &resultKey, &message, &claimUrl)) {
+    if (!sendResultToServer(server, xml, &resultId, &resultKey, &message, &claimUrl)) {
         std::cout << "\nSubmission failed! " << message << std::endl;
-        return;
+        return false;
     }
     std::cout << "\nSubmission succeeded! Visit the following URL and view your results online:\n"
               << "\n"
-              << "  " << resultViewUrl(resultId) << "\n"
+              << "  " << resultViewUrl(server, resultId) << "\n"
               << "\n"
               << "Visit the following URL and add this result to your profile:\n"
               << "\n"
               << "  " << claimUrl << "\n"
               << "\n"
               << std::flush;
+    return true;
+}
+
+// Uploads a saved document only when its checksum verifies, so that an edited result never
+// leaves the machine; 1 for a file that is no such document and for a failed upload.
+int runUploadMode(const std::string& file, const std::string& server) {
+    std::string text;
+    std::unique_ptr<DocZephyrant> document(new DocZephyrant());
+    std::string refusal;
+    if (!readSavedDocument(file, &text)) {
+        refusal = "cannot be read as a saved result document";
+    } else if (!document->parse_document(text)) {
+        refusal = "is not a saved result document";
+    } else if (document->checksum() != document->checksumValue) {
+        refusal = "does not match its checksum (it was altered)";
+    }
+    if (!refusal.empty()) {
+        std::cerr << getprogname() << ": \"" << file << "\" " << refusal << "; nothing uploaded."
+                  << std::endl;
+        return 1;
+    }
+    return upload(document->xml(), server) ? 0 : 1;
 }
 
 // A run with wrong outputs is never uploaded (not even with -s); the file is still written.
@@ -159,7 +223,7 @@ int runNormal(ZephyrantDriver& driver, const Options& options) {
     } else {
         bool uploadWanted = options.submit;
         if (!options.submit && !options.noSubmit) uploadWanted = askToUpload();
-        if (uploadWanted) upload(xml);
+        if (uploadWanted) upload(xml, options.server);
     }
     if (options.writeOutputFile && !writeResultFile(options.outputFile, xml)) return 1;
     return 0;
@@ -177,18 +241,29 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
     restoreDefaultInterrupt();
 }
 
+// The -b codes in the order given; a code that is not in the catalogue shows its empty block and
+// the others still run. 1 when any code was unknown.
+int runBenchmarkList(ZephyrantDriver& driver, const std::vector<int>& codes) {
+    int status = 0;
+    for (int code : codes) {
+        delete driver.runSingleBenchmark(code);
+        if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
+            status = 1;
+        }
+    }
+    return status;
+}
+
 // Every driver mode ends with kWrongResultsStatus when a check found a wrong output; otherwise
 // 1 for a benchmark code that is not in the catalogue (after its empty block) and for an output
 // file that could not be written.
 int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
-    if (options.singleBenchmark != 0) {
-        delete driver.runSingleBenchmark(options.singleBenchmark);
-        const BenchmarkType code = static_cast<BenchmarkType>(options.singleBenchmark);
-        if (driver.wrongResults() > 0) return kWrongResultsStatus;
-        return Metadata::benchmark_name(code) == "Unknown Benchmark" ? 1 : 0;
-    }
     int status = 0;
+    if (!options.benchmarks.empty()) {
+        status = runBenchmarkList(driver, options.benchmarks);
+        return driver.wrongResults() > 0 ? kWrongResultsStatus : status;
+    }
     if (options.loop || options.stress) {
         runEndlessMode(driver, options.loop);
     } else {
@@ -208,7 +283,13 @@ bool outputFileWritable(const Options& options) {
 
 int runMain(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
+    // The list is for scripts as much as for people: no header, whatever else was asked.
+    if (options.list) {
+        writeBenchmarkList(std::cout);
+        return 0;
+    }
     if (!options.quiet) standardHeader();
+    if (options.uploadSaved) return runUploadMode(options.uploadFile, options.server);
     OutputFilter* filter = nullptr;
     if (options.quiet) {
         filter = new QuietOutput();
@@ -219,7 +300,7 @@ int runMain(int argc, char** argv) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
-    const bool singleOrEndless = options.singleBenchmark != 0 || options.loop || options.stress;
+    const bool singleOrEndless = !options.benchmarks.empty() || options.loop || options.stress;
     if (!singleOrEndless && !outputFileWritable(options)) {
         delete filter;
         return 1;

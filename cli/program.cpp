@@ -32,11 +32,16 @@ void writeUsageText(std::ostream& out) {
         << "\n"
         << "Options:\n"
         << "\n"
+        << "    -b < codes >          run only these benchmarks, codes separated by commas\n"
         << "    -h                    print this message\n"
         << "    -n                    don't submit results to " << g_resultHost << "\n"
         << "    -o < filename >       write results to filename\n"
         << "    -q                    quiet mode\n"
-        << "    -s                    submit results to " << g_resultHost << "\n";
+        << "    -s                    submit results to " << g_resultHost << "\n"
+        << "    --list                list the benchmark codes\n"
+        << "    --server < host >     submit to host[:port] instead\n"
+        << "    --upload < filename > submit the saved results in filename\n"
+        << "    --version             print the version\n";
 }
 
 void usage(int status) {

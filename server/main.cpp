@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/program.h"
 #include "server/result_server.h"
 
 namespace {
@@ -22,13 +23,15 @@ struct Options {
 };
 
 void printUsage(std::ostream& out) {
-    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n\n"
+    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n"
+           "       zephyrant-server --help | --version\n\n"
            "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
            "                          port 0 picks a free port)\n"
            "    --database FILE       SQLite database of results (default results.db)\n"
            "    --database URI        PostgreSQL database of results, as a libpq connection\n"
            "                          URI (postgresql://USER@HOST/NAME or postgres://...)\n"
-           "    --help                print this message\n";
+           "    --help                print this message\n"
+           "    --version             print the version\n";
 }
 
 bool parseListen(const std::string& text, Options* options) {
@@ -48,6 +51,8 @@ int parseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help") return printUsage(std::cout), 1;
+        // The same text as "zephyrant --version": both programs come from one build.
+        if (option == "--version") return std::cout << versionText() << "\n", 1;
         const bool hasValue = i + 1 < argc;
         if (option == "--listen" && hasValue && parseListen(argv[i + 1], options)) {
             ++i;

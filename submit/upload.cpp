@@ -127,10 +127,11 @@ std::string claimUrlFor(const std::string& host, int resultId, int resultKey) {
            "&key=" + std::to_string(resultKey);
 }
 
-std::string resultViewUrl(int resultId) {
-    return std::string("http://") + g_resultHost + "/zephyrant2/view?id=" +
-           std::to_string(resultId);
+std::string resultViewUrl(const std::string& server, int resultId) {
+    return "http://" + server + "/zephyrant2/view?id=" + std::to_string(resultId);
 }
+
+std::string resultViewUrl(int resultId) { return resultViewUrl(g_resultHost, resultId); }
 
 std::string resultClaimUrl(int resultId, int resultKey) {
     return claimUrlFor(g_resultHost, resultId, resultKey);
@@ -148,11 +149,16 @@ bool sendResultTo(const UploadTarget& target, const std::string& document, int* 
     return decideReply(exchange, target.host, resultId, resultKey, errorMessage, claimUrl);
 }
 
+bool sendResultToServer(const std::string& server, const std::string& document, int* resultId,
+                        int* resultKey, std::string* errorMessage, std::string* claimUrl) {
+    UploadTarget target;
+    target.host = server;
+    return sendResultTo(target, document, resultId, resultKey, errorMessage, claimUrl);
+}
+
 bool sendResult(std::string document, int* resultId, int* resultKey, std::string* errorMessage,
                 std::string* claimUrl) {
-    UploadTarget target;
-    target.host = g_resultHost;
-    return sendResultTo(target, document, resultId, resultKey, errorMessage, claimUrl);
+    return sendResultToServer(g_resultHost, document, resultId, resultKey, errorMessage, claimUrl);
 }
 
 }  // namespace zephyrant

@@ -13,6 +13,11 @@ namespace zephyrant {
 bool sendResult(std::string document, int* resultId, int* resultKey, std::string* errorMessage,
                 std::string* claimUrl);
 
+// sendResult to another result server: `server` is "host[:port]" as parseServerAddress checks it,
+// and the claim address names it.
+bool sendResultToServer(const std::string& server, const std::string& document, int* resultId,
+                        int* resultKey, std::string* errorMessage, std::string* claimUrl);
+
 // The libcurl body sink: appends size * count bytes to *body and returns size * count.
 unsigned write_cb(char* data, unsigned size, unsigned count, std::ostringstream* body);
 
@@ -21,6 +26,8 @@ std::string calculate_hash(const std::string& document);
 
 // "http://<host>/zephyrant2/view?id=<id>" for the configured result server.
 std::string resultViewUrl(int resultId);
+// The same for the result server `server` ("host[:port]").
+std::string resultViewUrl(const std::string& server, int resultId);
 
 // "http://<host>/zephyrant2/claim/?&id=<id>&key=<key>" for the configured result server.
 std::string resultClaimUrl(int resultId, int resultKey);

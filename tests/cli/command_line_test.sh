@@ -40,6 +40,45 @@ expect_status unknown 1
 { cat header.txt; printf '  Unknown Benchmark\n'; } >unknown.expected
 expect_same unknown.out unknown.expected "-b 999: empty Unknown Benchmark"
 
+# Unknown numeric codes, alone or in a list, each show their empty block; the status is 1.
+run unknown_list /dev/null -b 0,999
+expect_status unknown_list 1
+{ cat header.txt; printf '  Unknown Benchmark\n  Unknown Benchmark\n'; } >unknown_list.expected
+expect_same unknown_list.out unknown_list.expected "-b 0,999: two empty Unknown Benchmark blocks"
+
+# In a list the known codes still run, in the order given, after an unknown one.
+run mixed /dev/null -b 999,302
+expect_status mixed 1
+[ "$(grep -c 'Read Sequential' mixed.out)" -ge 1 ] || fail "-b 999,302: 302 did not run"
+[ "$(grep -n 'Unknown Benchmark' mixed.out | cut -d: -f1)" -lt \
+  "$(grep -n 'Read Sequential' mixed.out | head -1 | cut -d: -f1)" ] || fail "-b 999,302: order"
+
+# Text that is not a code or a list of codes is a usage error that points to --list; nothing runs.
+for value in abc 202x 101, , '' -5 101,,202 ' 101' 99999999999; do
+    run badcode /dev/null -b "$value"
+    expect_status badcode 2
+    expect_contains badcode.err "zephyrant: -b \"$value\": "
+    expect_contains badcode.err "--list"
+    expect_same badcode.out "$expected_usage" "-b '$value': usage text"
+done
+
+# The list: every code with its name and instances, no header, status 0 whatever else is asked.
+run list /dev/null --list -n
+expect_status list 0
+expect_contains list.out "202   Dot Product       Floating Point  1T, MT, 1T vec, MT vec"
+expect_contains list.out "401   Stream Copy       Stream          1T, 1T vec"
+expect_lacks list.out "Zephyrant 2.1.13 :"
+[ "$(grep -c '^[1-4]0[0-9] ' list.out)" = 21 ] || fail "--list: not 21 benchmark lines"
+
+# A server address that is not host[:port] is a usage error; nothing after the port is taken.
+for value in '' host: host:0 host:65536 'host/x' 'host:80/x' 'user@host' 'http://host' \
+             '[::1' 'ho st' '256.0.0.1'; do
+    run badserver /dev/null -n --server "$value"
+    expect_status badserver 2
+    expect_contains badserver.err "zephyrant: --server \"$value\": "
+    expect_same badserver.out "$expected_usage" "--server '$value': usage text"
+done
+
 # Options end at the first other argument: the -h after it is ignored.
 run trailing /dev/null -b 999 extra -h
 expect_status trailing 1

@@ -40,11 +40,14 @@ status=$?
 [ $status -eq 0 ] || fail "zephyrant-server --help: status $status"
 grep -q '^Usage: zephyrant-server' server.out || fail "zephyrant-server --help: no usage text"
 
-"$prefix/bin/zephyrant" --version >version.out 2>version.err
-status=$?
-[ $status -eq 0 ] || fail "--version: status $status"
-[ "$(cat version.out)" = "Zephyrant $version" ] || fail "--version printed: $(cat version.out)"
-[ -s version.err ] && fail "--version wrote to stderr: $(cat version.err)"
+# Both programs of one build name the same version.
+for program in zephyrant zephyrant-server; do
+    "$prefix/bin/$program" --version >version.out 2>version.err
+    status=$?
+    [ $status -eq 0 ] || fail "$program --version: status $status"
+    [ "$(cat version.out)" = "Zephyrant $version" ] || fail "$program --version printed: $(cat version.out)"
+    [ -s version.err ] && fail "$program --version wrote to stderr: $(cat version.err)"
+done
 
 "$prefix/bin/zephyrant" -h >short.out 2>/dev/null
 short_status=$?

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/benchmark_list.h"
 #include "driver/metadata.h"
 
 namespace zephyrant {
@@ -23,26 +24,12 @@ std::vector<std::string> pageRows(const std::string& path) {
     return rows;
 }
 
-// "1T" or "MT", with " vec" for the vector form, for each instance in run order.
-std::string instanceText(const std::vector<Benchmark::Parameters>& instances) {
-    std::string text;
-    for (const Benchmark::Parameters& instance : instances) {
-        if (!text.empty()) text += ", ";
-        text += instance.multithreaded ? "MT" : "1T";
-        if (instance.simd) text += " vec";
-    }
-    return text;
-}
-
-std::vector<std::string> catalogueRows() {
-    initialize_benchmark_section_data();
+// The catalogue as --list shows it, in the page's "code|name|section|instances" form.
+std::vector<std::string> listedRows() {
     std::vector<std::string> rows;
-    for (SectionType section : section_vector) {
-        for (BenchmarkType type : section_benchmark_map[section]) {
-            rows.push_back(std::to_string(static_cast<int>(type)) + "|" + Metadata::benchmark_name(type) + "|" +
-                           Metadata::section_name(section) + "|" +
-                           instanceText(benchmark_parameter_map[type]));
-        }
+    for (const CatalogueRow& row : catalogueRows()) {
+        rows.push_back(std::to_string(row.code) + "|" + row.name + "|" + row.section + "|" +
+                       row.instances);
     }
     return rows;
 }
@@ -50,7 +37,7 @@ std::vector<std::string> catalogueRows() {
 TEST(ManPageTest, BenchmarkTableIsTheCatalogueInRunOrder) {
     const std::vector<std::string> page = pageRows(ZEPHYRANT_SOURCE_DIR "/man/zephyrant.1.in");
     ASSERT_FALSE(page.empty()) << "no benchmark table in man/zephyrant.1.in";
-    EXPECT_EQ(catalogueRows(), page);
+    EXPECT_EQ(listedRows(), page);
 }
 
 TEST(ManPageTest, EveryCodeTheProgramKnowsIsInTheCatalogueWalk) {
@@ -59,7 +46,7 @@ TEST(ManPageTest, EveryCodeTheProgramKnowsIsInTheCatalogueWalk) {
     for (int code = 1; code < 1000; ++code) {
         if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) != "Unknown Benchmark") ++named;
     }
-    EXPECT_EQ(catalogueRows().size(), named);
+    EXPECT_EQ(listedRows().size(), named);
 }
 
 }  // namespace

@@ -29,3 +29,13 @@ if(TARGET zephyrant_server_lib)
     set_tests_properties(postgresql_engine PROPERTIES LABELS postgresql SKIP_RETURN_CODE 77
                          TIMEOUT 600)
 endif()
+
+# A saved result uploaded later with --upload to the server named by --server (the shipped
+# program; the server takes a loopback port the system picks).
+if(TARGET zephyrant_server_lib)
+    add_test(NAME upload_saved
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/server/upload_saved_test.sh
+                     $<TARGET_FILE:zephyrant> $<TARGET_FILE:zephyrant-server>
+                     ${CMAKE_SOURCE_DIR}/tests/cli)
+    set_tests_properties(upload_saved PROPERTIES LABELS e2e TIMEOUT 120)
+endif()

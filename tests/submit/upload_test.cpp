@@ -150,6 +150,7 @@ TEST(UploadTest, AddressesUseTheConfiguredHost) {
     EXPECT_EQ(resultViewUrl(42), std::string("http://") + g_resultHost + "/zephyrant2/view?id=42");
     EXPECT_EQ(resultClaimUrl(42, 7),
               std::string("http://") + g_resultHost + "/zephyrant2/claim/?&id=42&key=7");
+    EXPECT_EQ(resultViewUrl("[::1]:9090", 42), "http://[::1]:9090/zephyrant2/view?id=42");
 }
 
 }  // namespace
