@@ -11,7 +11,7 @@ void* thread_func(void* argument) {
 
 }  // namespace
 
-Thread::Thread(Worker* worker) : worker(worker) {
+Thread::Thread(Worker* worker) {
     error = pthread_create(&handle, nullptr, thread_func, worker);
     isStarted = error == 0;
 }

@@ -28,10 +28,9 @@ public:
 
 protected:
     // A thread that the system refused with `startError`: stands in for such a failure in tests.
-    explicit Thread(int startError) : worker(nullptr), handle(), isStarted(false), error(startError) {}
+    explicit Thread(int startError) : handle(), isStarted(false), error(startError) {}
 
 private:
-    Worker* worker;
     pthread_t handle;
     bool isStarted;
     int error;
