@@ -1,5 +1,5 @@
 // The result server's machine-readable answers: results, searches and comparisons as JSON, and
-// searches as CSV. Field names are documented in README.md.
+// searches and benchmark results as CSV. Field names are documented in README.md.
 #pragma once
 
 #include <string>
@@ -18,6 +18,11 @@ std::string errorJson(const std::string& message);
 
 // A header line and one line per listing (RFC 4180 quoting). Text cells that a spreadsheet would
 // read as a formula (= + - @ first) get a leading apostrophe.
+// Times are ISO 8601 (UTC).
 std::string searchCsv(const ResultPage& page);
+// One line per result and benchmark instance: result, created (ISO 8601), processor, section,
+// benchmark, threads, form (scalar or vector), rate (units per second), units (text),
+// rate_text (as the document wrote it), score. Quoted and defused as above.
+std::string benchmarksCsv(const std::vector<StoredResult>& results);
 
 }  // namespace zephyrant
