@@ -69,7 +69,7 @@ std::string listingTable(const std::vector<ResultListing>& results) {
     if (results.empty()) return "<p>No results on this page.</p>\n";
     std::string html = "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\">"
                        "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
-                       "<th>Score</th><th></th><th>Processor</th><th>Platform</th>"
+                       "<th>Score</th><td></td><th>Processor</th><th>Platform</th>"
                        "<th>Operating system</th><th>Version</th><th>Profile</th>"
                        "<th>Uploaded</th></tr>\n";
     for (const ResultListing& item : results) {
@@ -132,7 +132,8 @@ std::string openCompareTable(const char* kind, const std::string& caption) {
 }
 
 std::string headerRow(const std::vector<StoredResult>& results, const std::string& first) {
-    std::string html = "<tr><th scope=\"col\">" + escapeHtml(first) + "</th>";
+    // An empty corner is a plain cell: a header must name something.
+    std::string html = first.empty() ? "<tr><td></td>" : "<tr><th scope=\"col\">" + escapeHtml(first) + "</th>";
     for (size_t i = 0; i < results.size(); ++i)
         html += "<th scope=\"col\"><span class=\"sw\" style=\"background:" +
                 std::string(seriesColour(static_cast<int>(i))) + "\"></span>" +
@@ -217,8 +218,9 @@ std::string metricTable(const std::vector<StoredResult>& results) {
         for (const MetricSummary* value : metric.cells)
             alike = alike && value && metric.cells[0] && value->value == metric.cells[0]->value;
         if (alike) {
-            same += (same.empty() ? "" : "; ") + std::string("<b>") + escapeHtml(metric.name) + "</b> " +
-                    escapeHtml(metric.cells[0]->value);
+            const std::string& value = metric.cells[0]->value;
+            same += (same.empty() ? "" : "; ") + escapeHtml(metric.name) + " <b>" +
+                    (value.empty() ? std::string("\xE2\x80\x93") : escapeHtml(value)) + "</b>";
             continue;
         }
         rows += rowHead(escapeHtml(metric.name));
@@ -229,12 +231,11 @@ std::string metricTable(const std::vector<StoredResult>& results) {
         }
         rows += "</tr>\n";
     }
-    std::string html = "<h2>System Information</h2>\n" +
-                       openCompareTable("system", "System information; highlighted values differ from the first result's") +
-                       headerRow(results, "");
-    if (!same.empty())
-        html += rowHead("Same on all") + "<td colspan=\"" + std::to_string(results.size()) + "\">" + same + "</td></tr>\n";
-    return html + rows + "</table></div>\n";
+    std::string html = "<h2>System Information</h2>\n";
+    if (!same.empty()) html += "<p class=\"same\"><b>Same on all:</b> " + same + ".</p>\n";
+    if (rows.empty()) return html;
+    return html + "<p>Highlighted values differ from the first result's.</p>\n" +
+           openCompareTable("system", "Values that differ") + headerRow(results, "") + rows + "</table></div>\n";
 }
 
 std::string runLabel(const ComparedRun& run) {

@@ -99,12 +99,12 @@ std::string referenceChart(const std::string& title, const std::vector<Reference
     for (const ReferenceBar& bar : bars) {
         const std::string label = bar.label + ": " + (bar.score < 0 ? "not run" : std::to_string(bar.score));
         svg += barRow(y, label, bar.score < 0 ? -1 : bar.score / scale, seriesColour(0));
+        // The reference mark crosses the bar only, never the label above it.
+        svg += "<line class=\"ref\" x1=\"" + mark + "\" x2=\"" + mark + "\" y1=\"" +
+               std::to_string(y + kBarTop - 3) + "\" y2=\"" + std::to_string(y + kBarTop + kBarHeight + 3) + "\"/>";
         y += kBarRow;
     }
-    // The reference line over every bar, its label at the top beside it.
-    return svg + "<line x1=\"" + mark + "\" x2=\"" + mark + "\" y1=\"" + std::to_string(kReferenceHead - 4) +
-           "\" y2=\"" + std::to_string(height) + "\" stroke=\"#222\" stroke-dasharray=\"3 2\"/>" +
-           "<text x=\"" + mark + "\" y=\"12\" text-anchor=\"middle\" class=\"note\">reference 1000</text></svg>\n";
+    return svg + "<text x=\"" + mark + "\" y=\"12\" text-anchor=\"middle\" class=\"note\">\xE2\x96\xBE reference 1000</text></svg>\n";
 }
 
 std::string distributionChart(const ProcessorStanding& standing) {

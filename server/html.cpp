@@ -13,6 +13,7 @@ namespace {
 // window scrolls them sideways; charts and their tables pair up on wide windows.
 const char kStyle[] =
     "body{font-family:sans-serif;margin:1.5em 2em;color:#222;max-width:110em}"
+    "header{margin-bottom:1em}"
     "table{border-collapse:collapse;margin:0.5em 0 1.5em}"
     "caption{text-align:left;font-weight:bold;padding:0.2em 0}"
     "th,td{border-bottom:1px solid #ddd;padding:0.25em 0.75em;text-align:left;vertical-align:top}"
@@ -26,7 +27,7 @@ const char kStyle[] =
     "input[type=number]{width:6em}"
     "table.compare{width:100%}"
     "table.compare td{min-width:6.5em;overflow-wrap:anywhere}"
-    "table.compare th:first-child{position:sticky;left:0;background:#fff;z-index:1;min-width:8em;"
+    "table.compare tr>:first-child{position:sticky;left:0;background:#fff;z-index:1;min-width:8em;"
     "max-width:14em;box-shadow:1px 0 0 #ddd}"
     "td.diff{background:#fff1c2;font-weight:bold}"
     ".r{white-space:nowrap;font-size:0.9em}.r.up{color:#17692c}.r.down{color:#b01f1a}.r.same{color:#555}"
@@ -34,10 +35,13 @@ const char kStyle[] =
     "svg.chart{display:block;margin:0.5em 0 1em;overflow:visible}"
     "svg.chart text{font-size:12px;fill:#222}svg.chart text.head{font-weight:bold;font-size:13px}"
     "svg.chart text.note{fill:#444}svg.histogram{max-width:36em}"
+    "svg.chart line.ref{stroke:#111;stroke-width:2}"
+    "p.same{max-width:60em}"
     ".pair>div,.stack>div{min-width:0}"
     "@media (min-width:1000px){.pair{display:grid;grid-template-columns:minmax(0,2fr) minmax(0,3fr);"
     "gap:2em;align-items:start}}"
-    "@media (max-width:600px){body{margin:0.5em}th,td{padding:0.2em 0.4em}}";
+    "@media (max-width:600px){body{margin:0.5em}th,td{padding:0.2em 0.4em}"
+    "table.compare tr>:first-child{min-width:5.5em;max-width:8em}}";
 
 const int kBarHeight = 14;
 // Every bar on every page uses one logarithmic scale from 10 to 1,000,000 (five decades), so
@@ -75,7 +79,8 @@ std::string htmlPage(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
            escapeHtml(title) + "</title><style>" + kStyle + "</style></head><body>\n" +
-           "<p><a href=\"/\">Zephyrant Result Browser</a></p>\n" + body + "</body></html>\n";
+           "<header><nav aria-label=\"site\"><a href=\"/\">Zephyrant Result Browser</a></nav></header>\n<main>\n" +
+           body + "</main></body></html>\n";
 }
 
 std::string scoreBar(int score, int width) {

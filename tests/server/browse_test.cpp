@@ -255,8 +255,9 @@ TEST(BrowseTest, ComparisonLinesUpRunsWithRatiosToTheFirst) {
     EXPECT_GE(occurrences(html, "not run"), 4u);  // Memory in c; Blowfish in c; Twofish in a, b
     EXPECT_TRUE(has(html, "24.5 MB/sec"));
     // Identical system rows collapse into one; a differing value is marked.
-    EXPECT_TRUE(has(html, "<th scope=\"row\">Same on all</th><td colspan=\"3\"><b>Platform</b> Linux x86-64; "
-                          "<b>Operating System</b> Linux 6.1; <b>Logical Processors</b> 2</td>"));
+    EXPECT_TRUE(has(html, "<p class=\"same\"><b>Same on all:</b> Platform <b>Linux x86-64</b>; "
+                          "Operating System <b>Linux 6.1</b>; Logical Processors <b>2</b>.</p>"));
+    EXPECT_EQ(occurrences(html, "<th scope=\"row\">"), 1u + 6 + 4);  // Processor; summary rows; runs
     EXPECT_TRUE(has(html, "<th scope=\"row\">Processor</th><td>Test CPU 3000</td><td>Test CPU 3000</td>"
                           "<td class=\"diff\">Other CPU</td>"));
     EXPECT_TRUE(has(html, "href=\"/api/compare.csv?ids=1,2,3\""));
@@ -343,7 +344,7 @@ TEST(BrowseTest, ResultPageShowsItsStandingAndComparisons) {
     EXPECT_EQ(occurrences(page, "<svg class=\"chart reference\""), 2u);  // scores, Integer runs
     EXPECT_EQ(barWidths(page, page.find("<svg class=\"chart reference\"")),
               (std::vector<std::string>{"47.6%", "47.6%", "23.8%"}));   // 1500, 1500, 750 of 3150
-    EXPECT_EQ(occurrences(page, "<line x1=\"31.7%\""), 2u);            // 1000 of 3150
+    EXPECT_EQ(occurrences(page, "<line class=\"ref\" x1=\"31.7%\""), 5u);  // 1000 of 3150, on each bar
     EXPECT_TRUE(has(page, "href=\"/api/results/" + std::to_string(id) + ".csv\""));
 }
 

@@ -58,7 +58,7 @@ expect view "/compare?ids=$FIRST,$SECOND" "link to compare with the other result
 expect view "href=\"/api/results/$FIRST.csv\"" "link to the result's CSV"
 # Bars against the reference: overall and two sections, then the Integer section's two runs.
 expect_count view '<svg class="chart reference"' 2 "charts against the reference machine"
-expect_count view 'stroke-dasharray="3 2"' 2 "reference lines"
+expect_count view '<line class="ref"' 5 "reference marks on the bars"
 expect_count view 'fill="#1f5fa8"' 5 "bars against the reference"
 expect_count view '<svg class="chart histogram"' 1 "distribution among the processor's results"
 expect view '▼ this result' "the result's mark in the distribution"
@@ -70,7 +70,7 @@ expect compare '▼ ×0.93' "ratio of the second result's score to the first, wi
 expect compare '▼ ×0.40' "ratio of the third result's score to the first, with its direction"
 expect compare '&lt;b&gt;Other&lt;/b&gt; CPU &amp; Co' "escaped processor name"
 expect compare 'name="viewport"' "viewport tag"
-expect compare '<th scope="row">Same on all</th>' "identical system rows collapsed"
+expect compare '<p class="same"><b>Same on all:</b> Platform <b>Linux x86-64</b>; Logical Processors <b>2</b>' "identical system rows collapsed"
 expect compare '<td class="diff">&lt;b&gt;Other' "the differing processor highlighted"
 expect compare "href=\"/api/compare.csv?ids=$FIRST,$SECOND,$THIRD\"" "link to the comparison's CSV"
 # A summary chart and one per section with runs; each result has one bar in each of their rows
