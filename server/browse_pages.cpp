@@ -292,8 +292,7 @@ std::string pair(const std::string& chart, const std::string& table, size_t colu
 
 std::string sectionPart(const ComparedSection& section, const std::vector<StoredResult>& results) {
     if (section.runs.empty()) return std::string();
-    return "<h2>" + escapeHtml(section.name) + "</h2>\n" +
-           pair(runsChart(section, results), runsTable(section, results), results.size());
+    return "<h2>" + escapeHtml(section.name) + "</h2>\n" + runsChart(section, results) + runsTable(section, results);
 }
 
 std::string compareForm(const std::vector<int>& ids) {

@@ -15,7 +15,6 @@ const int kGroupHead = 20;
 const int kBarRow = 30;
 const int kBarTop = 16;      // from a row's top to its bar
 const int kBarHeight = 10;
-const int kGroupGap = 8;
 const int kReferenceHead = 18;
 const int kReferenceScore = 1000;
 const int kHistogramHeight = 70;
@@ -63,24 +62,27 @@ const char* seriesColour(int series) {
     return kPalette[((series % n) + n) % n];
 }
 
-std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups) {
-    int height = 0;
-    for (const ChartGroup& group : groups)
-        height += kGroupHead + kBarRow * static_cast<int>(group.bars.size()) + kGroupGap;
-    std::string svg = openChart("grouped", height, title);
-    int y = 0;
-    for (const ChartGroup& group : groups) {
-        svg += text(y + 14, "0", group.label, "head");
-        y += kGroupHead;
-        const double best = largest(group);
-        for (const ChartBar& bar : group.bars) {
-            const double share = bar.value < 0 ? -1 : best > 0 ? bar.value / best : 0;
-            svg += barRow(y, bar.label, share, seriesColour(bar.series));
-            y += kBarRow;
-        }
-        y += kGroupGap;
+// One group as a panel of its own; its title reads out every bar's label.
+std::string groupPanel(const ChartGroup& group) {
+    std::string title = group.label;
+    for (const ChartBar& bar : group.bars) title += "; " + bar.label;
+    std::string svg = openChart("grouped", kGroupHead + kBarRow * static_cast<int>(group.bars.size()), title) +
+                      text(14, "0", group.label, "head");
+    int y = kGroupHead;
+    const double best = largest(group);
+    for (const ChartBar& bar : group.bars) {
+        const double share = bar.value < 0 ? -1 : best > 0 ? bar.value / best : 0;
+        svg += barRow(y, bar.label, share, seriesColour(bar.series));
+        y += kBarRow;
     }
-    return svg + "</svg>\n";
+    return svg + "</svg>";
+}
+
+std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups) {
+    std::string html = "<figure class=\"chart\"><figcaption>" + escapeHtml(title) +
+                       "</figcaption><div class=\"panels\">";
+    for (const ChartGroup& group : groups) html += groupPanel(group) + "\n";
+    return html + "</div></figure>\n";
 }
 
 int referenceScale(const std::vector<ReferenceBar>& bars) {

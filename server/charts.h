@@ -21,9 +21,10 @@ struct ChartGroup {
     std::vector<ChartBar> bars;
 };
 
-// A horizontal grouped bar chart. Each group has a linear scale of its own from 0 to its
-// largest value, so the best result of every row fills the width and the others show their
-// share of it. Widths are percentages of the chart, so it fits any window without shrinking text.
+// A horizontal grouped bar chart: a figure with one SVG panel per group, the panels side by side
+// as many as the window fits. Each group has a linear scale of its own from 0 to its largest
+// value, so the best result of every row fills the width and the others show their share of it.
+// Widths are percentages of the panel, so it fits any window without shrinking text.
 std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups);
 
 struct ReferenceBar {

@@ -216,10 +216,10 @@ TEST(BrowseTest, BadParametersAreRefusedWithAReason) {
     EXPECT_EQ(apiResultReply(store, "99").status, 404);
 }
 
-// The widths of the coloured bars of the chart that starts at `from` in `html`, in order
-// ("50.0%"); the grey tracks behind them are left out.
+// The widths of the coloured bars of the chart (an SVG, or a figure of them) that starts at
+// `from` in `html`, in order ("50.0%"); the grey tracks behind them are left out.
 std::vector<std::string> barWidths(const std::string& html, size_t from) {
-    const size_t end = html.find("</svg>", from);
+    const size_t end = html.find(html.compare(from, 7, "<figure") == 0 ? "</figure>" : "</svg>", from);
     std::vector<std::string> widths;
     for (size_t at = html.find("<rect ", from); at < end; at = html.find("<rect ", at + 1)) {
         const std::string rect = html.substr(at, html.find("/>", at) - at);
@@ -261,14 +261,15 @@ TEST(BrowseTest, ComparisonLinesUpRunsWithRatiosToTheFirst) {
     EXPECT_TRUE(has(html, "<th scope=\"row\">Processor</th><td>Test CPU 3000</td><td>Test CPU 3000</td>"
                           "<td class=\"diff\">Other CPU</td>"));
     EXPECT_TRUE(has(html, "href=\"/api/compare.csv?ids=1,2,3\""));
-    // Charts: the summary and one per section with runs, each a linear scale from 0 on which
-    // every row's best result fills the width; one bar per result that has the row.
-    EXPECT_EQ(occurrences(html, "<svg class=\"chart grouped\""), 2u);
-    const size_t summary = html.find("<svg class=\"chart grouped\"");
+    // Charts: the summary and one per section with runs, a panel per row, each a linear scale
+    // from 0 on which the row's best result fills the width; one bar per result that has the row.
+    EXPECT_EQ(occurrences(html, "<figure class=\"chart\">"), 2u);
+    EXPECT_EQ(occurrences(html, "<svg class=\"chart grouped\""), 3u + 4);
+    const size_t summary = html.find("<figure class=\"chart\">");
     EXPECT_EQ(barWidths(html, summary), (std::vector<std::string>{"50.0%", "100.0%", "25.0%",   // score
                                                                   "50.0%", "100.0%", "25.0%",   // Integer
                                                                   "50.0%", "100.0%"}));         // Memory
-    const std::vector<std::string> runs = barWidths(html, html.find("<svg class=\"chart grouped\"", summary + 1));
+    const std::vector<std::string> runs = barWidths(html, html.find("<figure class=\"chart\">", summary + 1));
     EXPECT_EQ(runs, (std::vector<std::string>{"50.0%", "100.0%", "50.0%", "100.0%", "100.0%", "100.0%"}));
     EXPECT_EQ(html.find("<script"), std::string::npos);
 }
@@ -298,7 +299,7 @@ TEST(BrowseTest, ComparisonOfEightLargeResultsStaysSmall) {
     const BrowseReply r = compareReply(store, params({{"ids", list}}));
     ASSERT_EQ(r.status, 200);
     EXPECT_LT(r.body.size(), 300u * 1024) << "72 benchmark rows, 40 differing metrics, 8 results";
-    EXPECT_EQ(occurrences(r.body, "<svg class=\"chart grouped\""), 4u);
+    EXPECT_EQ(occurrences(r.body, "<figure class=\"chart\">"), 4u);
 }
 
 TEST(BrowseTest, RankSaysOnlyWhatIsTrue) {

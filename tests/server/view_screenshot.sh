@@ -73,9 +73,10 @@ expect compare 'name="viewport"' "viewport tag"
 expect compare '<p class="same"><b>Same on all:</b> Platform <b>Linux x86-64</b>; Logical Processors <b>2</b>' "identical system rows collapsed"
 expect compare '<td class="diff">&lt;b&gt;Other' "the differing processor highlighted"
 expect compare "href=\"/api/compare.csv?ids=$FIRST,$SECOND,$THIRD\"" "link to the comparison's CSV"
-# A summary chart and one per section with runs; each result has one bar in each of their rows
-# (overall, two sections, two runs), in its own colour.
-expect_count compare '<svg class="chart grouped"' 2 "grouped bar charts"
+# A summary chart and one per section with runs, a panel per row (overall, two sections, two
+# runs); each result has one bar in each, in its own colour.
+expect_count compare '<figure class="chart">' 2 "grouped bar charts"
+expect_count compare '<svg class="chart grouped"' 5 "chart panels"
 for colour in '#1f5fa8' '#c25a00' '#2e7d32'; do
     [ "$(grep -oE "height=\"10\" fill=\"$colour\"" "$work/compare.html" | wc -l)" -eq 5 ] ||
         { echo "compare: not one bar of colour $colour per row"; exit 1; }
