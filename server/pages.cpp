@@ -97,7 +97,7 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
     html << " <a href=\"/zephyrant2/document?id=" << stored.id
          << "\" download>Download the result document (XML)</a></p>\n"
          << dataLinks("/api/results/" + id, "/api/results/" + id + ".csv")
-         << "<p class=\"legend\">Charts use one linear scale from 0 on this page; the dashed line is "
+         << "<p class=\"legend\">Charts use one linear scale from 0 on this page; the dark mark on each bar is "
             "the reference machine's 1000.</p>\n"
          << sideBySide(scoreChart(summary, scale), scoreTable(summary), true) << extra
          << systemTable(summary);

@@ -298,6 +298,7 @@ TEST(BrowseTest, ComparisonOfEightLargeResultsStaysSmall) {
     for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
     const BrowseReply r = compareReply(store, params({{"ids", list}}));
     ASSERT_EQ(r.status, 200);
+    RecordProperty("html_bytes", static_cast<int>(r.body.size()));
     EXPECT_LT(r.body.size(), 300u * 1024) << "72 benchmark rows, 40 differing metrics, 8 results";
     EXPECT_EQ(occurrences(r.body, "<figure class=\"chart\">"), 4u);
 }
