@@ -158,9 +158,11 @@ BrowseReply apiSearchCsvReply(ResultStore& store, const QueryParams& params) {
 
 BrowseReply apiResultCsvReply(ResultStore& store, const std::string& idText) {
     int id = 0;
-    if (!parseResultId(idText, &id)) return reply(400, kText, "the result number must be a whole number from 1 to 2147483647\n");
+    if (!parseResultId(idText, &id))
+        return reply(400, kText, "the result number must be a whole number from 1 to 2147483647\n");
     std::vector<StoredResult> results(1);
-    if (!store.findResult(id, &results[0])) return reply(404, kText, "there is no result " + std::to_string(id) + "\n");
+    if (!store.findResult(id, &results[0]))
+        return reply(404, kText, "there is no result " + std::to_string(id) + "\n");
     BrowseReply r = reply(200, kCsv, benchmarksCsv(results));
     r.attachmentName = "zephyrant-result-" + std::to_string(id) + ".csv";
     return r;

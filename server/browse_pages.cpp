@@ -67,11 +67,12 @@ std::string searchForm(const SearchQuery& query) {
 // The listing sits in a form whose check boxes choose results to compare.
 std::string listingTable(const std::vector<ResultListing>& results) {
     if (results.empty()) return "<p>No results on this page.</p>\n";
-    std::string html = "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\">"
-                       "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
-                       "<th>Score</th><td></td><th>Processor</th><th>Platform</th>"
-                       "<th>Operating system</th><th>Version</th><th>Profile</th>"
-                       "<th>Uploaded</th></tr>\n";
+    std::string html =
+        "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\">"
+        "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
+        "<th>Score</th><td></td><th>Processor</th><th>Platform</th>"
+        "<th>Operating system</th><th>Version</th><th>Profile</th>"
+        "<th>Uploaded</th></tr>\n";
     for (const ResultListing& item : results) {
         const std::string id = std::to_string(item.id);
         html += "<tr><td><input type=\"checkbox\" name=\"id\" value=\"" + id +
@@ -106,7 +107,9 @@ std::string ratioBadge(int score, int base) {
     int direction = 0;
     if (!ratioDirection(score, base, &direction)) return std::string();
     return std::string("<span class=\"r ") +
-           (direction > 0 ? "up\">\xE2\x96\xB2 " : direction < 0 ? "down\">\xE2\x96\xBC " : "same\">= ") +
+           (direction > 0   ? "up\">\xE2\x96\xB2 "
+            : direction < 0 ? "down\">\xE2\x96\xBC "
+                            : "same\">= ") +
            ratioText(score, base) + "</span>";
 }
 
@@ -118,7 +121,8 @@ std::string idList(const std::vector<StoredResult>& results) {
 
 // One side-by-side cell: score, ratio to the first result (not in the first column), detail.
 std::string compareCell(int score, int base, bool first, const std::string& detail) {
-    const std::string small = detail.empty() ? std::string() : "<br><small>" + escapeHtml(detail) + "</small>";
+    const std::string small =
+        detail.empty() ? std::string() : "<br><small>" + escapeHtml(detail) + "</small>";
     if (score < 0) return "<td class=\"num\">n/a" + small + "</td>";
     return "<td class=\"num\">" + std::to_string(score) +
            (first ? std::string() : " " + ratioBadge(score, base)) + small + "</td>";
@@ -133,7 +137,8 @@ std::string openCompareTable(const char* kind, const std::string& caption) {
 
 std::string headerRow(const std::vector<StoredResult>& results, const std::string& first) {
     // An empty corner is a plain cell: a header must name something.
-    std::string html = first.empty() ? "<tr><td></td>" : "<tr><th scope=\"col\">" + escapeHtml(first) + "</th>";
+    std::string html =
+        first.empty() ? "<tr><td></td>" : "<tr><th scope=\"col\">" + escapeHtml(first) + "</th>";
     for (size_t i = 0; i < results.size(); ++i)
         html += "<th scope=\"col\"><span class=\"sw\" style=\"background:" +
                 std::string(seriesColour(static_cast<int>(i))) + "\"></span>" +
@@ -151,14 +156,16 @@ std::string summaryTable(const std::vector<StoredResult>& results,
     std::string html = openCompareTable("summary", "Scores and uploads") + headerRow(results, "") +
                        rowHead("Zephyrant Score");
     for (size_t i = 0; i < results.size(); ++i)
-        html += compareCell(results[i].summary.score, results[0].summary.score, i == 0, std::string());
+        html +=
+            compareCell(results[i].summary.score, results[0].summary.score, i == 0, std::string());
     html += "</tr>\n";
     for (const ComparedSection& section : sections) {
         html += rowHead(escapeHtml(section.name));
         for (size_t i = 0; i < section.cells.size(); ++i)
-            html += section.cells[i] ? compareCell(section.cells[i]->score, sectionScore(section.cells[0]),
-                                                   i == 0, std::string())
-                                     : missingCell();
+            html += section.cells[i]
+                        ? compareCell(section.cells[i]->score, sectionScore(section.cells[0]),
+                                      i == 0, std::string())
+                        : missingCell();
         html += "</tr>\n";
     }
     html += rowHead("Version");
@@ -177,7 +184,9 @@ std::string chartLabel(const StoredResult& result, const std::string& value, int
     int direction = 0;
     if (first || score < 0 || !ratioDirection(score, base, &direction)) return label;
     return label + ", " + ratioText(score, base) +
-           (direction > 0 ? " \xE2\x96\xB2 better" : direction < 0 ? " \xE2\x96\xBC worse" : " = same");
+           (direction > 0   ? " \xE2\x96\xB2 better"
+            : direction < 0 ? " \xE2\x96\xBC worse"
+                            : " = same");
 }
 
 ChartBar chartBar(const std::vector<StoredResult>& results, size_t i, int score, int base,
@@ -194,19 +203,22 @@ std::string summaryChart(const std::vector<StoredResult>& results,
     std::vector<ChartGroup> groups(1);
     groups[0].label = "Zephyrant Score";
     for (size_t i = 0; i < results.size(); ++i)
-        groups[0].bars.push_back(chartBar(results, i, results[i].summary.score, results[0].summary.score,
+        groups[0].bars.push_back(chartBar(results, i, results[i].summary.score,
+                                          results[0].summary.score,
                                           std::to_string(results[i].summary.score)));
     for (const ComparedSection& section : sections) {
         ChartGroup group;
         group.label = section.name;
         for (size_t i = 0; i < section.cells.size(); ++i) {
             const int score = sectionScore(section.cells[i]);
-            group.bars.push_back(chartBar(results, i, score, sectionScore(section.cells[0]), std::to_string(score)));
+            group.bars.push_back(
+                chartBar(results, i, score, sectionScore(section.cells[0]), std::to_string(score)));
         }
         groups.push_back(group);
     }
     return groupedBarChart("Zephyrant Score and section scores of results " + idList(results) +
-                               "; each row's best result fills the width", groups);
+                               "; each row's best result fills the width",
+                           groups);
 }
 
 // Metrics with the same value in every result collapse into one row; in the others, cells that
@@ -227,7 +239,8 @@ std::string metricTable(const std::vector<StoredResult>& results) {
         const std::string first = metric.cells[0] ? metric.cells[0]->value : std::string();
         for (size_t i = 0; i < metric.cells.size(); ++i) {
             const std::string value = metric.cells[i] ? metric.cells[i]->value : std::string();
-            rows += i > 0 && value != first ? "<td class=\"diff\">" + escapeHtml(value) + "</td>" : cell(value);
+            rows += i > 0 && value != first ? "<td class=\"diff\">" + escapeHtml(value) + "</td>"
+                                            : cell(value);
         }
         rows += "</tr>\n";
     }
@@ -235,7 +248,8 @@ std::string metricTable(const std::vector<StoredResult>& results) {
     if (!same.empty()) html += "<p class=\"same\"><b>Same on all:</b> " + same + ".</p>\n";
     if (rows.empty()) return html;
     return html + "<p>Highlighted values differ from the first result's.</p>\n" +
-           openCompareTable("system", "Values that differ") + headerRow(results, "") + rows + "</table></div>\n";
+           openCompareTable("system", "Values that differ") + headerRow(results, "") + rows +
+           "</table></div>\n";
 }
 
 std::string runLabel(const ComparedRun& run) {
@@ -245,8 +259,8 @@ std::string runLabel(const ComparedRun& run) {
 }
 
 std::string runText(const ComparedRun& run) {
-    return run.benchmark + ", " + std::to_string(run.threads) + (run.threads == 1 ? " thread, " : " threads, ") +
-           (run.simd ? "vector" : "scalar");
+    return run.benchmark + ", " + std::to_string(run.threads) +
+           (run.threads == 1 ? " thread, " : " threads, ") + (run.simd ? "vector" : "scalar");
 }
 
 // The rate as the document wrote it, or made from the number and unit where it wrote none.
@@ -263,22 +277,26 @@ std::string runsChart(const ComparedSection& section, const std::vector<StoredRe
         const int base = run.cells[0] ? run.cells[0]->score : -1;
         for (size_t i = 0; i < run.cells.size(); ++i) {
             const ResultSummary* r = run.cells[i];
-            group.bars.push_back(chartBar(results, i, r ? r->score : -1, base, r ? rateText(*r, run.units) : ""));
+            group.bars.push_back(
+                chartBar(results, i, r ? r->score : -1, base, r ? rateText(*r, run.units) : ""));
         }
         groups.push_back(group);
     }
     return groupedBarChart(section.name + ": rates of results " + idList(results) +
-                               "; each benchmark's best result fills the width", groups);
+                               "; each benchmark's best result fills the width",
+                           groups);
 }
 
 std::string runsTable(const ComparedSection& section, const std::vector<StoredResult>& results) {
-    std::string html = openCompareTable("benchmarks", section.name + " scores") + headerRow(results, "Benchmark");
+    std::string html =
+        openCompareTable("benchmarks", section.name + " scores") + headerRow(results, "Benchmark");
     for (const ComparedRun& run : section.runs) {
         html += rowHead(runLabel(run));
         const int base = run.cells[0] ? run.cells[0]->score : -1;
         for (size_t i = 0; i < run.cells.size(); ++i) {
             const ResultSummary* r = run.cells[i];
-            html += r ? compareCell(r->score, base, i == 0, rateText(*r, run.units)) : missingCell();
+            html +=
+                r ? compareCell(r->score, base, i == 0, rateText(*r, run.units)) : missingCell();
         }
         html += "</tr>\n";
     }
@@ -292,7 +310,8 @@ std::string pair(const std::string& chart, const std::string& table, size_t colu
 
 std::string sectionPart(const ComparedSection& section, const std::vector<StoredResult>& results) {
     if (section.runs.empty()) return std::string();
-    return "<h2>" + escapeHtml(section.name) + "</h2>\n" + runsChart(section, results) + runsTable(section, results);
+    return "<h2>" + escapeHtml(section.name) + "</h2>\n" + runsChart(section, results) +
+           runsTable(section, results);
 }
 
 std::string compareForm(const std::vector<int>& ids) {
@@ -335,7 +354,8 @@ std::string searchPage(const SearchQuery& query, const ResultPage& results) {
         return text.empty() ? std::string("/") : "/?" + text;
     };
     const std::string links = pageLinks(query.page, pages, href);
-    // The data links give this page's rows: the CSV always says its page size, as its default differs.
+    // The data links give this page's rows: the CSV always says its page size, as its default
+    // differs.
     const std::string json = "/api/search?" + searchQueryText(query, query.page, kDefaultPageSize);
     const std::string csv = "/api/search.csv?" + searchQueryText(query, query.page, 0);
     return htmlPage("Zephyrant Result Browser",
@@ -367,9 +387,12 @@ std::string comparePage(const std::vector<StoredResult>& results) {
     std::string body =
         "<h1>Comparison of " + std::to_string(results.size()) + " results</h1>\n" +
         dataLinks("/api/compare" + query, "/api/compare.csv" + query) +
-        "<p class=\"legend\">Ratios (\xC3\x97) are to the first result, result " + std::to_string(results[0].id) +
-        ": <span class=\"r up\">\xE2\x96\xB2 better</span>, <span class=\"r down\">\xE2\x96\xBC worse</span>, "
-        "<span class=\"r same\">= within 2%</span>. In the charts, each row's best result fills the "
+        "<p class=\"legend\">Ratios (\xC3\x97) are to the first result, result " +
+        std::to_string(results[0].id) +
+        ": <span class=\"r up\">\xE2\x96\xB2 better</span>, <span class=\"r down\">\xE2\x96\xBC "
+        "worse</span>, "
+        "<span class=\"r same\">= within 2%</span>. In the charts, each row's best result fills "
+        "the "
         "width (a linear scale from 0).</p>\n" +
         pair(summaryChart(results, sections), summaryTable(results, sections), results.size()) +
         metricTable(results);
@@ -385,8 +408,10 @@ std::string rankText(long long rank, long long count) {
     // A share only where it says something true and useful: rank / count rounded up, so the
     // result is indeed within it, and only among enough results for shares to mean much.
     const long long top = (rank * 100 + count - 1) / count;
-    if (count >= kShareCrowd && top <= 50) return head + ", in the top " + std::to_string(top) + "%";
-    return head + ", " + std::to_string(rank - 1) + (rank == 2 ? " result scores" : " results score") + " higher";
+    if (count >= kShareCrowd && top <= 50)
+        return head + ", in the top " + std::to_string(top) + "%";
+    return head + ", " + std::to_string(rank - 1) +
+           (rank == 2 ? " result scores" : " results score") + " higher";
 }
 
 std::string standingSection(const StoredResult& result, const ProcessorStanding* standing,
@@ -400,8 +425,8 @@ std::string standingSection(const StoredResult& result, const ProcessorStanding*
                 rankText(standing->rank, standing->count) + ". " +
                 (processor.size() <= kMaxFilterText  // longer text is no filter a search takes
                      ? link("/?processor=" + encodeQueryValue(processor), "List them") + "."
-                     : std::string()) + "</p>\n" +
-                distributionChart(*standing) +
+                     : std::string()) +
+                "</p>\n" + distributionChart(*standing) +
                 "<p><small>Scores of these results, lowest on the left; this one is in the bar "
                 "marked \xE2\x96\xBC.</small></p>\n";
     }

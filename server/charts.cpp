@@ -13,7 +13,7 @@ namespace {
 // lengths are percentages of the chart and the text never scales.
 const int kGroupHead = 20;
 const int kBarRow = 30;
-const int kBarTop = 16;      // from a row's top to its bar
+const int kBarTop = 16;  // from a row's top to its bar
 const int kBarHeight = 10;
 const int kReferenceHead = 18;
 const int kReferenceScore = 1000;
@@ -45,8 +45,8 @@ std::string barRow(int y, const std::string& label, double share, const char* co
     if (share < 0) return svg;
     const std::string top = std::to_string(y + kBarTop);
     return svg + "<rect y=\"" + top + "\" width=\"100%\" height=\"" + std::to_string(kBarHeight) +
-           "\" fill=\"#ececec\"/><rect y=\"" + top + "\" width=\"" + percent(share) + "\" height=\"" +
-           std::to_string(kBarHeight) + "\" fill=\"" + colour + "\"/>";
+           "\" fill=\"#ececec\"/><rect y=\"" + top + "\" width=\"" + percent(share) +
+           "\" height=\"" + std::to_string(kBarHeight) + "\" fill=\"" + colour + "\"/>";
 }
 
 double largest(const ChartGroup& group) {
@@ -66,8 +66,9 @@ const char* seriesColour(int series) {
 std::string groupPanel(const ChartGroup& group) {
     std::string title = group.label;
     for (const ChartBar& bar : group.bars) title += "; " + bar.label;
-    std::string svg = openChart("grouped", kGroupHead + kBarRow * static_cast<int>(group.bars.size()), title) +
-                      text(14, "0", group.label, "head");
+    std::string svg =
+        openChart("grouped", kGroupHead + kBarRow * static_cast<int>(group.bars.size()), title) +
+        text(14, "0", group.label, "head");
     int y = kGroupHead;
     const double best = largest(group);
     for (const ChartBar& bar : group.bars) {
@@ -99,33 +100,38 @@ std::string referenceChart(const std::string& title, const std::vector<Reference
     std::string svg = openChart("reference", height, title);
     int y = kReferenceHead;
     for (const ReferenceBar& bar : bars) {
-        const std::string label = bar.label + ": " + (bar.score < 0 ? "not run" : std::to_string(bar.score));
+        const std::string label =
+            bar.label + ": " + (bar.score < 0 ? "not run" : std::to_string(bar.score));
         svg += barRow(y, label, bar.score < 0 ? -1 : bar.score / scale, seriesColour(0));
         // The reference mark crosses the bar only, never the label above it.
         svg += "<line class=\"ref\" x1=\"" + mark + "\" x2=\"" + mark + "\" y1=\"" +
-               std::to_string(y + kBarTop - 3) + "\" y2=\"" + std::to_string(y + kBarTop + kBarHeight + 3) + "\"/>";
+               std::to_string(y + kBarTop - 3) + "\" y2=\"" +
+               std::to_string(y + kBarTop + kBarHeight + 3) + "\"/>";
         y += kBarRow;
     }
-    return svg + "<text x=\"" + mark + "\" y=\"12\" text-anchor=\"middle\" class=\"note\">\xE2\x96\xBE reference 1000</text></svg>\n";
+    return svg + "<text x=\"" + mark +
+           "\" y=\"12\" text-anchor=\"middle\" class=\"note\">\xE2\x96\xBE reference "
+           "1000</text></svg>\n";
 }
 
 std::string distributionChart(const ProcessorStanding& standing) {
     const int bins = static_cast<int>(standing.histogram.size());
     if (bins == 0) return std::string();
-    const long long tallest = std::max<long long>(1, *std::max_element(standing.histogram.begin(),
-                                                                       standing.histogram.end()));
+    const long long tallest = std::max<long long>(
+        1, *std::max_element(standing.histogram.begin(), standing.histogram.end()));
     const int top = 18, bottom = top + kHistogramHeight;
-    std::string svg = openChart("histogram", bottom + 18,
-                                "Scores of the " + std::to_string(standing.count) +
-                                    " results with this processor, from " +
-                                    std::to_string(standing.minScore) + " to " +
-                                    std::to_string(standing.maxScore) +
-                                    "; this result is in the marked bar") +
-                      "<rect y=\"" + std::to_string(top) + "\" width=\"100%\" height=\"" +
-                      std::to_string(kHistogramHeight) + "\" fill=\"#f4f4f4\"/>";
+    std::string svg =
+        openChart("histogram", bottom + 18,
+                  "Scores of the " + std::to_string(standing.count) +
+                      " results with this processor, from " + std::to_string(standing.minScore) +
+                      " to " + std::to_string(standing.maxScore) +
+                      "; this result is in the marked bar") +
+        "<rect y=\"" + std::to_string(top) + "\" width=\"100%\" height=\"" +
+        std::to_string(kHistogramHeight) + "\" fill=\"#f4f4f4\"/>";
     for (int bin = 0; bin < bins; ++bin) {
         const long long count = standing.histogram[bin];
-        const int h = count == 0 ? 0 : std::max<int>(2, static_cast<int>(count * kHistogramHeight / tallest));
+        const int h =
+            count == 0 ? 0 : std::max<int>(2, static_cast<int>(count * kHistogramHeight / tallest));
         const bool own = bin == standing.resultBin;
         svg += "<rect x=\"" + percent((bin + 0.1) / bins) + "\" y=\"" + std::to_string(bottom - h) +
                "\" width=\"" + percent(0.8 / bins) + "\" height=\"" + std::to_string(h) +
@@ -134,11 +140,14 @@ std::string distributionChart(const ProcessorStanding& standing) {
     // The result's bucket also carries a marker in text, so colour is not the only cue.
     const double centre = (standing.resultBin + 0.5) / bins;
     svg += "<text x=\"" + percent(centre) + "\" y=\"12\" text-anchor=\"" +
-           (centre < 0.15 ? "start" : centre > 0.85 ? "end" : "middle") +
+           (centre < 0.15   ? "start"
+            : centre > 0.85 ? "end"
+                            : "middle") +
            "\" class=\"head\">\xE2\x96\xBC this result</text>";
     return svg + text(bottom + 14, "0", std::to_string(standing.minScore), "note") +
-           "<text x=\"100%\" y=\"" + std::to_string(bottom + 14) + "\" text-anchor=\"end\" class=\"note\">" +
-           std::to_string(standing.maxScore) + "</text></svg>\n";
+           "<text x=\"100%\" y=\"" + std::to_string(bottom + 14) +
+           "\" text-anchor=\"end\" class=\"note\">" + std::to_string(standing.maxScore) +
+           "</text></svg>\n";
 }
 
 }  // namespace zephyrant

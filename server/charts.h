@@ -11,13 +11,13 @@ namespace zephyrant {
 
 // One bar of a group. A negative value is a result that lacks this row: no bar, its label says so.
 struct ChartBar {
-    int series = 0;        // which compared result (its colour); 0 is the first
-    double value = -1;     // the bar's length, on the group's own scale
-    std::string label;     // plain text above the bar, e.g. "Result 7: 24.5 MB/sec, ×0.93"
+    int series = 0;     // which compared result (its colour); 0 is the first
+    double value = -1;  // the bar's length, on the group's own scale
+    std::string label;  // plain text above the bar, e.g. "Result 7: 24.5 MB/sec, ×0.93"
 };
 
 struct ChartGroup {
-    std::string label;     // plain text heading the group
+    std::string label;  // plain text heading the group
     std::vector<ChartBar> bars;
 };
 
@@ -28,8 +28,8 @@ struct ChartGroup {
 std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups);
 
 struct ReferenceBar {
-    std::string label;     // plain text, e.g. "Blowfish, 2 threads, vector"
-    int score = -1;        // negative: not run
+    std::string label;  // plain text, e.g. "Blowfish, 2 threads, vector"
+    int score = -1;     // negative: not run
 };
 
 // One bar per entry on a linear scale from 0 to `scaleMax` (shared by all charts of a page),

@@ -30,7 +30,8 @@ const char kStyle[] =
     "table.compare tr>:first-child{position:sticky;left:0;background:#fff;z-index:1;min-width:8em;"
     "max-width:14em;box-shadow:1px 0 0 #ddd}"
     "td.diff{background:#fff1c2;font-weight:bold}"
-    ".r{white-space:nowrap;font-size:0.9em}.r.up{color:#17692c}.r.down{color:#b01f1a}.r.same{color:#555}"
+    ".r{white-space:nowrap;font-size:0.9em}.r.up{color:#17692c}.r.down{color:#b01f1a}.r.same{color:"
+    "#555}"
     ".sw{display:inline-block;width:0.8em;height:0.8em;margin-right:0.3em;vertical-align:-0.05em}"
     "svg.chart{display:block;margin:0.5em 0 1em;overflow:visible}"
     "figure.chart{margin:0.5em 0 1em}figure.chart figcaption{font-size:0.9em;color:#444}"
@@ -41,7 +42,8 @@ const char kStyle[] =
     "svg.chart line.ref{stroke:#111;stroke-width:2}"
     "p.same{max-width:60em;overflow-wrap:anywhere}"
     ".pair>div,.stack>div{min-width:0}"
-    "@media (min-width:1000px){.pair{display:grid;grid-template-columns:minmax(0,2fr) minmax(0,3fr);"
+    "@media (min-width:1000px){.pair{display:grid;grid-template-columns:minmax(0,2fr) "
+    "minmax(0,3fr);"
     "gap:2em;align-items:start}}"
     "@media (max-width:600px){body{margin:0.5em}th,td{padding:0.2em 0.4em}"
     "table.compare tr>:first-child{min-width:5.5em;max-width:8em}}";
@@ -82,7 +84,8 @@ std::string htmlPage(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
            escapeHtml(title) + "</title><style>" + kStyle + "</style></head><body>\n" +
-           "<header><nav aria-label=\"site\"><a href=\"/\">Zephyrant Result Browser</a></nav></header>\n<main>\n" +
+           "<header><nav aria-label=\"site\"><a href=\"/\">Zephyrant Result "
+           "Browser</a></nav></header>\n<main>\n" +
            body + "</main></body></html>\n";
 }
 
@@ -106,8 +109,8 @@ std::string scaleNote() {
 }
 
 std::string sideBySide(const std::string& left, const std::string& right, bool paired) {
-    return std::string("<div class=\"") + (paired ? "pair" : "stack") + "\"><div>" + left + "</div><div>" +
-           right + "</div></div>\n";
+    return std::string("<div class=\"") + (paired ? "pair" : "stack") + "\"><div>" + left +
+           "</div><div>" + right + "</div></div>\n";
 }
 
 std::string dataLinks(const std::string& json, const std::string& csv) {

@@ -23,13 +23,15 @@ std::string elapsedText(double seconds) {
 std::string systemTable(const DocumentSummary& summary) {
     std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"system\">\n";
     for (const MetricSummary& metric : summary.metrics)
-        html += "<tr><th scope=\"row\">" + escapeHtml(metric.name) + "</th>" + cell(metric.value) + "</tr>\n";
+        html += "<tr><th scope=\"row\">" + escapeHtml(metric.name) + "</th>" + cell(metric.value) +
+                "</tr>\n";
     return html + "</table></div>\n";
 }
 
 std::string scoreTable(const DocumentSummary& summary) {
-    std::string html = "<div class=\"wide\"><table class=\"scores\">\n<caption>Scores</caption>\n"
-                       "<tr><th scope=\"col\">Section</th><th scope=\"col\">Score</th></tr>\n";
+    std::string html =
+        "<div class=\"wide\"><table class=\"scores\">\n<caption>Scores</caption>\n"
+        "<tr><th scope=\"col\">Section</th><th scope=\"col\">Score</th></tr>\n";
     for (const SectionSummary& section : summary.sections)
         html += "<tr>" + cell(section.name) + numberCell(section.score) + "</tr>\n";
     html += "<tr><th scope=\"row\">Zephyrant Score</th>" + numberCell(summary.score) + "</tr>\n";
@@ -55,22 +57,26 @@ std::vector<ReferenceBar> allScores(const DocumentSummary& summary) {
 
 std::string scoreChart(const DocumentSummary& summary, int scale) {
     std::vector<ReferenceBar> bars{{"Zephyrant Score", summary.score}};
-    for (const SectionSummary& section : summary.sections) bars.push_back({section.name, section.score});
-    return referenceChart("Zephyrant Score and section scores against the reference machine's 1000", bars, scale);
+    for (const SectionSummary& section : summary.sections)
+        bars.push_back({section.name, section.score});
+    return referenceChart("Zephyrant Score and section scores against the reference machine's 1000",
+                          bars, scale);
 }
 
 std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result) {
     std::string score = result.score < 0 ? std::string("<td class=\"num\">n/a</td>")
                                          : numberCell(result.score);
-    return "<tr><th scope=\"row\">" + escapeHtml(benchmark.name) + "</th>" + numberCell(result.threads) +
-           cell(result.simd ? "vector" : "scalar") + cell(result.comment) + score + "</tr>\n";
+    return "<tr><th scope=\"row\">" + escapeHtml(benchmark.name) + "</th>" +
+           numberCell(result.threads) + cell(result.simd ? "vector" : "scalar") +
+           cell(result.comment) + score + "</tr>\n";
 }
 
 std::string sectionPart(const SectionSummary& section, int scale) {
     if (section.benchmarks.empty()) return std::string();
-    std::string table = "<div class=\"wide\"><table class=\"benchmarks\">\n<caption>" + escapeHtml(section.name) +
-                        " results</caption>\n<tr><th scope=\"col\">Benchmark</th><th scope=\"col\">Threads</th>"
-                        "<th scope=\"col\">Form</th><th scope=\"col\">Rate</th><th scope=\"col\">Score</th></tr>\n";
+    std::string table =
+        "<div class=\"wide\"><table class=\"benchmarks\">\n<caption>" + escapeHtml(section.name) +
+        " results</caption>\n<tr><th scope=\"col\">Benchmark</th><th scope=\"col\">Threads</th>"
+        "<th scope=\"col\">Form</th><th scope=\"col\">Rate</th><th scope=\"col\">Score</th></tr>\n";
     std::vector<ReferenceBar> bars;
     for (const BenchmarkSummary& benchmark : section.benchmarks) {
         for (const ResultSummary& result : benchmark.results) {
@@ -79,7 +85,8 @@ std::string sectionPart(const SectionSummary& section, int scale) {
         }
     }
     return "<h2>" + escapeHtml(section.name) + "</h2>\n" +
-           sideBySide(referenceChart(section.name + " scores against the reference machine's 1000", bars, scale),
+           sideBySide(referenceChart(section.name + " scores against the reference machine's 1000",
+                                     bars, scale),
                       table + "</table></div>\n", true);
 }
 
@@ -97,7 +104,8 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
     html << " <a href=\"/zephyrant2/document?id=" << stored.id
          << "\" download>Download the result document (XML)</a></p>\n"
          << dataLinks("/api/results/" + id, "/api/results/" + id + ".csv")
-         << "<p class=\"legend\">Charts use one linear scale from 0 on this page; the dark mark on each bar is "
+         << "<p class=\"legend\">Charts use one linear scale from 0 on this page; the dark mark on "
+            "each bar is "
             "the reference machine's 1000.</p>\n"
          << sideBySide(scoreChart(summary, scale), scoreTable(summary), true) << extra
          << systemTable(summary);

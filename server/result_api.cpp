@@ -32,10 +32,17 @@ void writeSection(JsonWriter& json, const SectionSummary& section) {
         .key("score").integer(section.score).key("percent").integer(section.percent)
         .key("benchmarks").beginArray();
     for (const BenchmarkSummary& benchmark : section.benchmarks) {
-        json.beginObject().key("id").integer(benchmark.id).key("name").string(benchmark.name)
-            .key("units").integer(benchmark.units)
-            .key("units_text").string(unitText(static_cast<BenchmarkUnit>(benchmark.units)))
-            .key("results").beginArray();
+        json.beginObject()
+            .key("id")
+            .integer(benchmark.id)
+            .key("name")
+            .string(benchmark.name)
+            .key("units")
+            .integer(benchmark.units)
+            .key("units_text")
+            .string(unitText(static_cast<BenchmarkUnit>(benchmark.units)))
+            .key("results")
+            .beginArray();
         for (const ResultSummary& run : benchmark.results) writeRun(json, run);
         json.endArray().endObject();
     }
@@ -127,7 +134,8 @@ void addBenchmarkRows(const StoredResult& result, std::string* csv) {
             for (const ResultSummary& run : benchmark.results)
                 *csv += head + csvCell(section.name) + "," + csvCell(benchmark.name) + "," +
                         std::to_string(run.threads) + "," + (run.simd ? "vector" : "scalar") + "," +
-                        (std::isfinite(run.rate) ? jsonNumber(run.rate) : std::string()) + "," + csvCell(units) + "," + csvCell(run.comment) + "," +
+                        (std::isfinite(run.rate) ? jsonNumber(run.rate) : std::string()) + "," +
+                        csvCell(units) + "," + csvCell(run.comment) + "," +
                         std::to_string(run.score) + "\r\n";
         }
     }
@@ -136,7 +144,8 @@ void addBenchmarkRows(const StoredResult& result, std::string* csv) {
 }  // namespace
 
 std::string benchmarksCsv(const std::vector<StoredResult>& results) {
-    std::string csv = "result,created,processor,section,benchmark,threads,form,rate,units,rate_text,score\r\n";
+    std::string csv =
+        "result,created,processor,section,benchmark,threads,form,rate,units,rate_text,score\r\n";
     for (const StoredResult& result : results) addBenchmarkRows(result, &csv);
     return csv;
 }

@@ -36,7 +36,8 @@ std::string widen(std::string xml, int count) {
     for (int n = 2; n <= count; ++n) {
         std::string copy = block;
         const size_t name = copy.find("\" id=\"101\"");
-        copy.replace(name, 10, " " + std::to_string(n) + "\" id=\"" + std::to_string(100 + n) + "\"");
+        copy.replace(name, 10,
+                     " " + std::to_string(n) + "\" id=\"" + std::to_string(100 + n) + "\"");
         blocks += copy;
     }
     return xml.insert(end + 13, blocks);
@@ -49,7 +50,8 @@ std::string document(int argc, char** argv) {
     options.score = std::atoi(argv[3]);
     options.processor = argv[4];
     const double factor = options.score / 1234.0;
-    std::string xml = widen(zephyrant::testing::unsignedDocument(options), argc == 6 ? std::atoi(argv[5]) : 1);
+    std::string xml =
+        widen(zephyrant::testing::unsignedDocument(options), argc == 6 ? std::atoi(argv[5]) : 1);
     xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
     xml = scaleNumbers(xml, "<section name=\"Memory\" id=\"3\" percent=\"9\">\n<score>", "<", factor * factor);
     xml = scaleNumbers(xml, " score=\"", "\"", factor);
@@ -61,7 +63,8 @@ std::string document(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc != 2 && argc != 3 && argc != 5 && argc != 6) {
-        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR [BENCHMARKS]]]\n";
+        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR "
+                     "[BENCHMARKS]]]\n";
         return 2;
     }
     zephyrant::UploadTarget target;
