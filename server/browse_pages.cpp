@@ -2,7 +2,7 @@
 #include "server/browse_pages.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "output/format_result.h"
 #include "server/charts.h"
@@ -33,9 +33,10 @@ std::string link(const std::string& href, const std::string& text) {
 std::string ratioText(int score, int base) {
     double ratio = 0;
     if (!scoreRatio(score, base, &ratio)) return "\xE2\x80\x93";  // en dash: nothing to compare
-    char text[32];
-    std::snprintf(text, sizeof text, "\xC3\x97%.2f", ratio);     // "×1.23"
-    return text;
+    const long long hundredths = std::llround(ratio * 100);
+    const int cents = static_cast<int>(hundredths % 100);
+    return "\xC3\x97" + std::to_string(hundredths / 100) + (cents < 10 ? ".0" : ".") +
+           std::to_string(cents);  // "×1.23"
 }
 
 std::string textField(const char* name, const char* label, const std::string& value) {
@@ -389,15 +390,15 @@ std::string comparePage(const std::vector<StoredResult>& results) {
         dataLinks("/api/compare" + query, "/api/compare.csv" + query) +
         "<p class=\"legend\">Ratios (\xC3\x97) are to the first result, result " +
         std::to_string(results[0].id) +
-        ": <span class=\"r up\">\xE2\x96\xB2 better</span>, <span class=\"r down\">\xE2\x96\xBC "
-        "worse</span>, "
-        "<span class=\"r same\">= within 2%</span>. In the charts, each row's best result fills "
-        "the "
-        "width (a linear scale from 0).</p>\n" +
+        ": <span class=\"r up\">\xE2\x96\xB2 better</span>, "
+        "<span class=\"r down\">\xE2\x96\xBC worse</span>, "
+        "<span class=\"r same\">= within 2%</span>. In the charts, each row's best result "
+        "fills the width (a linear scale from 0).</p>\n" +
         pair(summaryChart(results, sections), summaryTable(results, sections), results.size()) +
         metricTable(results);
     for (const ComparedSection& section : sections) body += sectionPart(section, results);
-    return htmlPage("Zephyrant comparison", body + compareForm(ids));
+    body += compareForm(ids);
+    return htmlPage("Zephyrant comparison", body);
 }
 
 std::string rankText(long long rank, long long count) {

@@ -2,7 +2,7 @@
 #include "server/charts.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "server/html.h"
 
@@ -18,14 +18,15 @@ const int kBarHeight = 10;
 const int kReferenceHead = 18;
 const int kReferenceScore = 1000;
 const int kHistogramHeight = 70;
+const size_t kBarBytes = 300;  // about what one labelled bar takes, to size the text at once
 
 const char* const kPalette[] = {"#1f5fa8", "#c25a00", "#2e7d32", "#8e3fa6",
                                 "#b0306a", "#00796b", "#6d4c41", "#4a4a4a"};
 
+// `share` (clamped to 0 .. 1) as a percentage with one decimal, "47.6%".
 std::string percent(double share) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f%%", std::min(1.0, std::max(0.0, share)) * 100);
-    return text;
+    const long tenths = std::lround(std::min(1.0, std::max(0.0, share)) * 1000);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
 std::string openChart(const std::string& cls, int height, const std::string& title) {
@@ -82,7 +83,11 @@ std::string groupPanel(const ChartGroup& group) {
 std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups) {
     std::string html = "<figure class=\"chart\"><figcaption>" + escapeHtml(title) +
                        "</figcaption><div class=\"panels\">";
-    for (const ChartGroup& group : groups) html += groupPanel(group) + "\n";
+    html.reserve(groups.size() * (groups.empty() ? 0 : groups[0].bars.size() + 1) * kBarBytes);
+    for (const ChartGroup& group : groups) {
+        html += groupPanel(group);
+        html += "\n";
+    }
     return html + "</div></figure>\n";
 }
 

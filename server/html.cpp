@@ -65,6 +65,9 @@ double scalePosition(double score) {
 }  // namespace
 
 std::string escapeHtml(const std::string& text) {
+    bool plain = true;  // the common case: nothing to replace
+    for (char c : text) plain = plain && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+    if (plain) return text;
     std::string escaped;
     escaped.reserve(text.size());
     for (char c : text) {
@@ -81,12 +84,19 @@ std::string escapeHtml(const std::string& text) {
 }
 
 std::string htmlPage(const std::string& title, const std::string& body) {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-           escapeHtml(title) + "</title><style>" + kStyle + "</style></head><body>\n" +
-           "<header><nav aria-label=\"site\"><a href=\"/\">Zephyrant Result "
-           "Browser</a></nav></header>\n<main>\n" +
-           body + "</main></body></html>\n";
+    // Appended in place: a comparison's body runs to a hundred kilobytes and more.
+    std::string page;
+    page.reserve(body.size() + sizeof kStyle + title.size() + 400);
+    page += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>";
+    page += escapeHtml(title);
+    page += "</title><style>";
+    page += kStyle;
+    page += "</style></head><body>\n<header><nav aria-label=\"site\"><a href=\"/\">Zephyrant Result "
+            "Browser</a></nav></header>\n<main>\n";
+    page += body;
+    page += "</main></body></html>\n";
+    return page;
 }
 
 std::string scoreBar(int score, int width) {
