@@ -34,7 +34,7 @@ std::string scoreTable(const DocumentSummary& summary) {
         "<tr><th scope=\"col\">Section</th><th scope=\"col\">Score</th></tr>\n";
     for (const SectionSummary& section : summary.sections)
         html += "<tr>" + cell(section.name) + numberCell(section.score) + "</tr>\n";
-    html += "<tr><th scope=\"row\">Zephyrant Score</th>" + numberCell(summary.score) + "</tr>\n";
+    html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "</tr>\n";
     return html + "</table></div>\n";
 }
 
