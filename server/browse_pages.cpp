@@ -69,7 +69,7 @@ std::string searchForm(const SearchQuery& query) {
 std::string listingTable(const std::vector<ResultListing>& results) {
     if (results.empty()) return "<p>No results on this page.</p>\n";
     std::string html =
-        "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\">"
+        "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\" tabindex=\"0\">"
         "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
         "<th>Score</th><td></td><th>Processor</th><th>Platform</th>"
         "<th>Operating system</th><th>Version</th><th>Profile</th>"
@@ -132,7 +132,7 @@ std::string compareCell(int score, int base, bool first, const std::string& deta
 std::string missingCell() { return "<td class=\"num\"><small>not run</small></td>"; }
 
 std::string openCompareTable(const char* kind, const std::string& caption) {
-    return "<div class=\"wide\"><table class=\"compare " + std::string(kind) + "\"><caption>" +
+    return "<div class=\"wide\" tabindex=\"0\"><table class=\"compare " + std::string(kind) + "\"><caption>" +
            escapeHtml(caption) + "</caption>\n";
 }
 

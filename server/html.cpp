@@ -20,7 +20,7 @@ const char kStyle[] =
     "td.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
     "h1 a,h1 a:visited{color:inherit;text-decoration:none}"
     "h2{margin:1.2em 0 0.4em}"
-    ".wide{overflow-x:auto}"
+    ".wide{overflow-x:auto}"  // focusable (tabindex), so that keys scroll it too
     "td small{color:#555}"
     "nav.pages a,nav.pages strong{margin-right:0.6em}"
     "form.search label{display:inline-block;margin:0 1em 0.5em 0}"

@@ -21,7 +21,7 @@ std::string elapsedText(double seconds) {
 }
 
 std::string systemTable(const DocumentSummary& summary) {
-    std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"system\">\n";
+    std::string html = "<h2>System Information</h2>\n<div class=\"wide\" tabindex=\"0\"><table class=\"system\">\n";
     for (const MetricSummary& metric : summary.metrics)
         html += "<tr><th scope=\"row\">" + escapeHtml(metric.name) + "</th>" + cell(metric.value) +
                 "</tr>\n";
@@ -30,7 +30,7 @@ std::string systemTable(const DocumentSummary& summary) {
 
 std::string scoreTable(const DocumentSummary& summary) {
     std::string html =
-        "<div class=\"wide\"><table class=\"scores\">\n<caption>Scores</caption>\n"
+        "<div class=\"wide\" tabindex=\"0\"><table class=\"scores\">\n<caption>Scores</caption>\n"
         "<tr><th scope=\"col\">Section</th><th scope=\"col\">Score</th></tr>\n";
     for (const SectionSummary& section : summary.sections)
         html += "<tr>" + cell(section.name) + numberCell(section.score) + "</tr>\n";
@@ -74,7 +74,7 @@ std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& re
 std::string sectionPart(const SectionSummary& section, int scale) {
     if (section.benchmarks.empty()) return std::string();
     std::string table =
-        "<div class=\"wide\"><table class=\"benchmarks\">\n<caption>" + escapeHtml(section.name) +
+        "<div class=\"wide\" tabindex=\"0\"><table class=\"benchmarks\">\n<caption>" + escapeHtml(section.name) +
         " results</caption>\n<tr><th scope=\"col\">Benchmark</th><th scope=\"col\">Threads</th>"
         "<th scope=\"col\">Form</th><th scope=\"col\">Rate</th><th scope=\"col\">Score</th></tr>\n";
     std::vector<ReferenceBar> bars;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Accessibility check of the result browser's pages: axe-core run in headless Chromium on a
-# result's page, a comparison of three results (desktop and phone widths) and a search. Fails on
-# any finding of serious or critical impact; the findings go to OUTPUT_DIR/accessibility.json.
+# result's page and a comparison of three results (desktop and phone widths each) and a search.
+# Fails on any finding of serious or critical impact; the findings go to OUTPUT_DIR/accessibility.json.
 # The npm packages (tests/server/page_checks/package-lock.json) are installed into
 # BUILD_DIR/page_checks, never into the source tree. Exit 77 (skipped) without Chromium, Node.js
 # and npm, or when the packages cannot be installed.
@@ -38,6 +38,7 @@ base="http://$SERVER_HOST"
 NODE_PATH="$checks/node_modules" timeout 180 node "$here/page_checks/check_pages.js" "$browser" \
     "$out_dir/accessibility.json" \
     "view=$base/zephyrant2/view?id=$FIRST@1280" \
+    "view-phone=$base/zephyrant2/view?id=$FIRST@390" \
     "compare=$base/compare?ids=$FIRST,$SECOND,$THIRD@1280" \
     "compare-phone=$base/compare?ids=$FIRST,$SECOND,$THIRD@390" \
     "search=$base/?processor=test+processor@1280"

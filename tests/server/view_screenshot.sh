@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders the result browser's pages in headless Chromium: a result's page, the comparison of
-# three results (one at 0.93 and one at 0.40 of the first; desktop and phone widths) and a
-# search. Saves screenshots and checks each page's DOM for what matters: the charts with one
+# Renders the result browser's pages in headless Chromium: a result's page and the comparison
+# of three results (one at 0.93 and one at 0.40 of the first), each at desktop and phone widths,
+# and a search. Saves screenshots and checks each page's DOM for what matters: the charts with one
 # bar per result and instance, collapsed rows, ratios with their direction in words.
 # Exit 77 (skipped) when Chromium is not installed.
 # Usage: view_screenshot.sh SERVER_BINARY SAMPLE_UPLOAD_BINARY OUTPUT_DIR
@@ -62,6 +62,7 @@ expect_count view '<line class="ref"' 5 "reference marks on the bars"
 expect_count view 'fill="#1f5fa8"' 5 "bars against the reference"
 expect_count view '<svg class="chart histogram"' 1 "distribution among the processor's results"
 expect view '▼ this result' "the result's mark in the distribution"
+picture view-phone "$base/zephyrant2/view?id=$FIRST" 390,2200
 
 shot compare "$base/compare?ids=$FIRST,$SECOND,$THIRD" 1280,1700
 expect compare 'Comparison of 3 results' "heading"
