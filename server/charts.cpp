@@ -91,9 +91,8 @@ std::string groupedBarChart(const std::string& title, const std::vector<ChartGro
     return html + "</div></figure>\n";
 }
 
-int referenceScale(const std::vector<ReferenceBar>& bars) {
-    int top = kReferenceScore;
-    for (const ReferenceBar& bar : bars) top = std::max(top, bar.score);
+int referenceScale(int largest) {
+    const int top = std::max(kReferenceScore, largest);
     return top + top / 20;
 }
 

@@ -37,8 +37,9 @@ struct ReferenceBar {
 std::string referenceChart(const std::string& title, const std::vector<ReferenceBar>& bars,
                            int scaleMax);
 
-// The largest score of `bars` or the reference's 1000, with a little room to spare.
-int referenceScale(const std::vector<ReferenceBar>& bars);
+// The scale for a page whose largest score is `largest`: that or the reference's 1000, whichever
+// is more, with a little room to spare.
+int referenceScale(int largest);
 
 // The colour of compared result `series` (0-based; the palette repeats after eight).
 const char* seriesColour(int series);

@@ -1,6 +1,7 @@
 // The result server's HTML pages.
 #include "server/pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -43,16 +44,15 @@ std::string runText(const BenchmarkSummary& benchmark, const ResultSummary& resu
            (result.threads == 1 ? " thread, " : " threads, ") + (result.simd ? "vector" : "scalar");
 }
 
-// Every score of the page, so that all its charts share one scale.
-std::vector<ReferenceBar> allScores(const DocumentSummary& summary) {
-    std::vector<ReferenceBar> bars{{"Zephyrant Score", summary.score}};
+// The largest score of the page, so that all its charts share one scale.
+int largestScore(const DocumentSummary& summary) {
+    int top = summary.score;
     for (const SectionSummary& section : summary.sections) {
-        bars.push_back({section.name, section.score});
+        top = std::max(top, section.score);
         for (const BenchmarkSummary& benchmark : section.benchmarks)
-            for (const ResultSummary& result : benchmark.results)
-                bars.push_back({runText(benchmark, result), result.score});
+            for (const ResultSummary& result : benchmark.results) top = std::max(top, result.score);
     }
-    return bars;
+    return top;
 }
 
 std::string scoreChart(const DocumentSummary& summary, int scale) {
@@ -93,7 +93,7 @@ std::string sectionPart(const SectionSummary& section, int scale) {
 std::string resultBody(const StoredResult& stored, const DocumentSummary& summary,
                        const std::string& extra) {
     const std::string id = std::to_string(stored.id);
-    const int scale = referenceScale(allScores(summary));
+    const int scale = referenceScale(largestScore(summary));
     std::ostringstream html;
     html << "<h1>Result " << stored.id << "</h1>\n<p>" << escapeHtml(summary.version)
          << ", uploaded " << formatTime(stored.created) << ". Elapsed "
