@@ -34,20 +34,38 @@ std::string openChart(const std::string& cls, int height, const std::string& tit
            "\" role=\"img\"><title>" + escapeHtml(title) + "</title>";
 }
 
-std::string text(int y, const std::string& x, const std::string& content, const char* cls) {
-    return "<text x=\"" + x + "\" y=\"" + std::to_string(y) + "\"" +
-           (cls[0] ? std::string(" class=\"") + cls + "\"" : std::string()) + ">" +
-           escapeHtml(content) + "</text>";
+// Appends a <text> element; `cls` may be empty.
+void addText(std::string* svg, int y, const char* x, const std::string& content, const char* cls) {
+    *svg += "<text x=\"";
+    *svg += x;
+    *svg += "\" y=\"";
+    *svg += std::to_string(y);
+    if (cls[0]) *svg += std::string("\" class=\"") + cls;
+    *svg += "\">";
+    *svg += escapeHtml(content);
+    *svg += "</text>";
 }
 
-// A labelled bar row at `y`: the label, the grey track (the scale's whole width) and the bar.
-std::string barRow(int y, const std::string& label, double share, const char* colour) {
-    std::string svg = text(y + 12, "0", label, "");
-    if (share < 0) return svg;
+std::string text(int y, const char* x, const std::string& content, const char* cls) {
+    std::string svg;
+    addText(&svg, y, x, content, cls);
+    return svg;
+}
+
+// Appends a labelled bar row at `y`: the label, the grey track (the scale's whole width) and
+// the bar. Pages draw hundreds of these, so they are appended in place.
+void addBarRow(std::string* svg, int y, const std::string& label, double share, const char* colour) {
+    addText(svg, y + 12, "0", label, "");
+    if (share < 0) return;
+    static const std::string height = "\" height=\"" + std::to_string(kBarHeight) + "\" fill=\"";
     const std::string top = std::to_string(y + kBarTop);
-    return svg + "<rect y=\"" + top + "\" width=\"100%\" height=\"" + std::to_string(kBarHeight) +
-           "\" fill=\"#ececec\"/><rect y=\"" + top + "\" width=\"" + percent(share) +
-           "\" height=\"" + std::to_string(kBarHeight) + "\" fill=\"" + colour + "\"/>";
+    *svg += "<rect y=\"" + top + "\" width=\"100%" + height + "#ececec\"/><rect y=\"";
+    *svg += top;
+    *svg += "\" width=\"";
+    *svg += percent(share);
+    *svg += height;
+    *svg += colour;
+    *svg += "\"/>";
 }
 
 double largest(const ChartGroup& group) {
@@ -63,32 +81,33 @@ const char* seriesColour(int series) {
     return kPalette[((series % n) + n) % n];
 }
 
-// One group as a panel of its own; its title reads out every bar's label.
-std::string groupPanel(const ChartGroup& group) {
+namespace {
+
+// Appends one group as a panel of its own; its title reads out every bar's label.
+void addGroupPanel(std::string* html, const ChartGroup& group) {
     std::string title = group.label;
     for (const ChartBar& bar : group.bars) title += "; " + bar.label;
-    std::string svg =
-        openChart("grouped", kGroupHead + kBarRow * static_cast<int>(group.bars.size()), title) +
-        text(14, "0", group.label, "head");
+    *html += openChart("grouped", kGroupHead + kBarRow * static_cast<int>(group.bars.size()), title);
+    addText(html, 14, "0", group.label, "head");
     int y = kGroupHead;
     const double best = largest(group);
     for (const ChartBar& bar : group.bars) {
         const double share = bar.value < 0 ? -1 : best > 0 ? bar.value / best : 0;
-        svg += barRow(y, bar.label, share, seriesColour(bar.series));
+        addBarRow(html, y, bar.label, share, seriesColour(bar.series));
         y += kBarRow;
     }
-    return svg + "</svg>";
+    *html += "</svg>\n";
 }
+
+}  // namespace
 
 std::string groupedBarChart(const std::string& title, const std::vector<ChartGroup>& groups) {
     std::string html = "<figure class=\"chart\"><figcaption>" + escapeHtml(title) +
                        "</figcaption><div class=\"panels\">";
     html.reserve(groups.size() * (groups.empty() ? 0 : groups[0].bars.size() + 1) * kBarBytes);
-    for (const ChartGroup& group : groups) {
-        html += groupPanel(group);
-        html += "\n";
-    }
-    return html + "</div></figure>\n";
+    for (const ChartGroup& group : groups) addGroupPanel(&html, group);
+    html += "</div></figure>\n";
+    return html;
 }
 
 int referenceScale(int largest) {
@@ -106,7 +125,7 @@ std::string referenceChart(const std::string& title, const std::vector<Reference
     for (const ReferenceBar& bar : bars) {
         const std::string label =
             bar.label + ": " + (bar.score < 0 ? "not run" : std::to_string(bar.score));
-        svg += barRow(y, label, bar.score < 0 ? -1 : bar.score / scale, seriesColour(0));
+        addBarRow(&svg, y, label, bar.score < 0 ? -1 : bar.score / scale, seriesColour(0));
         // The reference mark crosses the bar only, never the label above it.
         svg += "<line class=\"ref\" x1=\"" + mark + "\" x2=\"" + mark + "\" y1=\"" +
                std::to_string(y + kBarTop - 3) + "\" y2=\"" +
