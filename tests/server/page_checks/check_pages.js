@@ -32,8 +32,8 @@ async function main() {
     const report = {};
     let serious = 0;
     try {
-        for (const spec of pages) {
-            const [, name, url, width] = spec.match(/^([^=]+)=(.*)@(\d+)$/);
+        for (const entry of pages) {
+            const [, name, url, width] = entry.match(/^([^=]+)=(.*)@(\d+)$/);
             const findings = await check(browser, name, url, Number(width));
             report[name] = { url, width: Number(width), findings };
             const bad = findings.filter(f => f.impact === 'serious' || f.impact === 'critical');
