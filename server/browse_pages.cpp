@@ -375,9 +375,12 @@ std::string profileListPage(const std::string& profile, const SearchQuery& query
         return n > 1 ? path + "&page=" + std::to_string(n) : path;
     };
     const std::string links = pageLinks(query.page, pages, href);
+    const std::string data = "?name=" + encodeQueryValue(profile) + "&page=" + std::to_string(query.page) +
+                             "&per_page=" + std::to_string(query.pageSize);
     return htmlPage("Zephyrant profile " + profile,
                     "<h1>Profile " + escapeHtml(profile) + "</h1>\n" + pageSummary(query, results) +
-                        links + listingTable(results.results) + links);
+                        dataLinks("/api/profile" + data, "/api/profile.csv" + data) + links +
+                        listingTable(results.results) + links);
 }
 
 std::string comparePage(const std::vector<StoredResult>& results) {

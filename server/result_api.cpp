@@ -156,11 +156,13 @@ std::string resultJson(const StoredResult& result, const ProcessorStanding* stan
     return json.text() + "\n";
 }
 
-std::string searchJson(const SearchQuery& query, const ResultPage& page) {
+std::string searchJson(const SearchQuery& query, const ResultPage& page, const std::string& path) {
     JsonWriter json;
     const long long pages = pageCount(page.total, query.pageSize);
-    auto address = [&query](long long n) {
-        return "/api/search?" + searchQueryText(query, n, kDefaultPageSize);
+    auto address = [&query, &path](long long n) {
+        const std::string text = searchQueryText(query, n, kDefaultPageSize);
+        if (text.empty()) return path;
+        return path + (path.find('?') == std::string::npos ? "?" : "&") + text;
     };
     json.beginObject().key("total").integer(page.total).key("page").integer(query.page)
         .key("per_page").integer(query.pageSize).key("pages").integer(pages).key("newer");

@@ -12,7 +12,10 @@ namespace zephyrant {
 
 // One result; `standing` may be null (no processor, or not available).
 std::string resultJson(const StoredResult& result, const ProcessorStanding* standing);
-std::string searchJson(const SearchQuery& query, const ResultPage& page);
+// `path` is the address of the list without paging, "/api/search" or one with a query of its
+// own ("/api/profile?name=P"); the newer and older pages' addresses add to it.
+std::string searchJson(const SearchQuery& query, const ResultPage& page,
+                       const std::string& path = "/api/search");
 std::string compareJson(const std::vector<StoredResult>& results);
 std::string errorJson(const std::string& message);
 

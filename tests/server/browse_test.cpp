@@ -165,6 +165,19 @@ TEST(BrowseTest, ProfilePagesArePaged) {
     EXPECT_TRUE(has(page, "href=\"/zephyrant2/profile?name=ann&amp;per_page=2&amp;page=3\""));
     EXPECT_TRUE(has(page, "href=\"/zephyrant2/profile?name=ann&amp;per_page=2\""));
     EXPECT_EQ(profileReply(store, params({{"name", "bob"}})).status, 404);
+
+    // The same rows as data, linked from the page.
+    EXPECT_TRUE(has(page, "href=\"/api/profile.csv?name=ann&amp;page=2&amp;per_page=2\""));
+    const BrowseReply csv = apiProfileCsvReply(store, params({{"name", "ann"}}));
+    EXPECT_EQ(csv.status, 200);
+    EXPECT_EQ(occurrences(csv.body, "\r\n"), 1u + 5);
+    EXPECT_EQ(apiProfileCsvReply(store, params({{"name", "bob"}})).status, 404);
+    EXPECT_EQ(apiProfileReply(store, params({{"name", "ann"}, {"page", "x"}})).status, 400);
+    const std::string out = python(
+        apiProfileReply(store, params({{"name", "ann"}, {"per_page", "2"}, {"page", "2"}})).body,
+        "print(data['total'], data['newer'], data['older'], [r['id'] for r in data['results']])");
+    if (out == "skip") GTEST_SKIP() << "python3 not installed: JSON not checked by a second parser";
+    EXPECT_EQ(out, "5 /api/profile?name=ann&per_page=2 /api/profile?name=ann&per_page=2&page=3 [3, 2]\n");
 }
 
 TEST(BrowseTest, BadParametersAreRefusedWithAReason) {
@@ -506,6 +519,8 @@ TEST_P(BrowseServerTest, RoutesPagesAndApi) {
         {"/api/results/2.csv", 200, "text/csv", ",Integer,Blowfish,1,scalar,"},
         {"/api/results/x.csv", 400, "text/plain", "whole number"},
         {"/api/compare.csv?ids=2,1", 200, "text/csv", "\r\n2,"},
+        {"/api/profile?name=nobody", 404, "application/json", "no profile"},
+        {"/api/profile.csv?name=nobody", 404, "text/plain", "no profile"},
         {"/compare?ids=1,2", 200, "text/html", "href=\"/api/compare?ids=1,2\""},
         {"/zephyrant2/view?id=1", 200, "text/html", "href=\"/api/results/1.csv\""},
     };
