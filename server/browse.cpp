@@ -2,6 +2,7 @@
 #include "server/browse.h"
 
 #include "server/browse_pages.h"
+#include "server/html.h"
 #include "server/pages.h"
 #include "server/result_api.h"
 
@@ -73,21 +74,36 @@ BrowseReply searchReply(ResultStore& store, const QueryParams& params) {
     return reply(200, kHtml, searchPage(query, page));
 }
 
-BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
+// The profile named by `params` and its paging into *query. False with the status (404: no
+// such profile; 400: bad paging) and its reason.
+bool profileQuery(ResultStore& store, const QueryParams& params, int defaultSize, int maxSize,
+                  SearchQuery* query, int* status, std::string* error) {
     auto name = params.find("name");
     std::string hash;
-    if (name == params.end() || !store.findProfileHash(name->second, &hash))
-        return htmlError(404, "Profile not found", "There is no profile of this name.");
-    SearchQuery query;
-    std::string error;
-    QueryParams paging;  // a profile page pages; it does not filter further
+    if (name == params.end() || !store.findProfileHash(name->second, &hash)) {
+        *status = 404;
+        *error = "there is no profile of this name";
+        return false;
+    }
+    QueryParams paging;  // a profile's list pages; it does not filter further
     for (const char* key : {"page", "per_page"})
         if (params.count(key)) paging.emplace(key, params.find(key)->second);
-    if (!parseSearchQuery(paging, kDefaultPageSize, kMaxPageSize, &query, &error)) return badPage(error);
-    query.filter.profile = name->second;
+    *status = 400;
+    if (!parseSearchQuery(paging, defaultSize, maxSize, query, error)) return false;
+    query->filter.profile = name->second;
+    return true;
+}
+
+BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    int status = 0;
+    if (!profileQuery(store, params, kDefaultPageSize, kMaxPageSize, &query, &status, &error))
+        return status == 404 ? htmlError(404, "Profile not found", "There is no profile of this name.")
+                             : badPage(error);
     ResultPage page;
     if (!runSearch(store, query, &page)) return unavailablePage();
-    return reply(200, kHtml, profileListPage(name->second, query, page));
+    return reply(200, kHtml, profileListPage(query.filter.profile, query, page));
 }
 
 BrowseReply compareReply(ResultStore& store, const QueryParams& params) {
@@ -153,6 +169,56 @@ BrowseReply apiSearchCsvReply(ResultStore& store, const QueryParams& params) {
     if (!runSearch(store, query, &page)) return reply(503, kText, "the results cannot be read just now\n");
     BrowseReply r = reply(200, kCsv, searchCsv(page));
     r.attachmentName = "zephyrant-results.csv";
+    return r;
+}
+
+BrowseReply apiResultCsvReply(ResultStore& store, const std::string& idText) {
+    int id = 0;
+    if (!parseResultId(idText, &id))
+        return reply(400, kText, "the result number must be a whole number from 1 to 2147483647\n");
+    std::vector<StoredResult> results(1);
+    if (!store.findResult(id, &results[0]))
+        return reply(404, kText, "there is no result " + std::to_string(id) + "\n");
+    BrowseReply r = reply(200, kCsv, benchmarksCsv(results));
+    r.attachmentName = "zephyrant-result-" + std::to_string(id) + ".csv";
+    return r;
+}
+
+BrowseReply apiCompareCsvReply(ResultStore& store, const QueryParams& params) {
+    std::vector<int> ids;
+    std::string error;
+    if (!parseCompareIds(params, &ids, &error)) return reply(400, kText, error + "\n");
+    std::vector<StoredResult> results;
+    int missing = 0;
+    if (!loadCompared(store, ids, &results, &missing))
+        return reply(404, kText, "there is no result " + std::to_string(missing) + "\n");
+    BrowseReply r = reply(200, kCsv, benchmarksCsv(results));
+    r.attachmentName = "zephyrant-comparison.csv";
+    return r;
+}
+
+BrowseReply apiProfileReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    int status = 0;
+    if (!profileQuery(store, params, kDefaultPageSize, kMaxPageSize, &query, &status, &error))
+        return jsonError(status, error);
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return jsonError(503, "the results cannot be read just now");
+    return reply(200, kJson,
+                 searchJson(query, page, "/api/profile?name=" + encodeQueryValue(query.filter.profile)));
+}
+
+BrowseReply apiProfileCsvReply(ResultStore& store, const QueryParams& params) {
+    SearchQuery query;
+    std::string error;
+    int status = 0;
+    if (!profileQuery(store, params, kMaxCsvRows, kMaxCsvRows, &query, &status, &error))
+        return reply(status, kText, error + "\n");
+    ResultPage page;
+    if (!runSearch(store, query, &page)) return reply(503, kText, "the results cannot be read just now\n");
+    BrowseReply r = reply(200, kCsv, searchCsv(page));
+    r.attachmentName = "zephyrant-profile.csv";
     return r;
 }
 

@@ -28,5 +28,11 @@ BrowseReply apiResultReply(ResultStore& store, const std::string& idText);
 BrowseReply apiSearchReply(ResultStore& store, const QueryParams& params);
 BrowseReply apiSearchCsvReply(ResultStore& store, const QueryParams& params);
 BrowseReply apiCompareReply(ResultStore& store, const QueryParams& params);
+// A profile's results, as the search answers give them (name=P, page, per_page).
+BrowseReply apiProfileReply(ResultStore& store, const QueryParams& params);
+BrowseReply apiProfileCsvReply(ResultStore& store, const QueryParams& params);
+// One line per result and benchmark instance, for one result or a comparison.
+BrowseReply apiResultCsvReply(ResultStore& store, const std::string& idText);
+BrowseReply apiCompareCsvReply(ResultStore& store, const QueryParams& params);
 
 }  // namespace zephyrant

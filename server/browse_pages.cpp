@@ -2,8 +2,10 @@
 #include "server/browse_pages.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
+#include "output/format_result.h"
+#include "server/charts.h"
 #include "server/comparison.h"
 #include "server/html.h"
 #include "server/pages.h"
@@ -12,8 +14,12 @@ namespace zephyrant {
 namespace {
 
 const int kSmallBar = 120;
-const int kChartWidth = 300;
-const int kChartHeight = 60;
+// Ratios this close to 1 count as the same: runs of one machine differ by about as much.
+const double kSameShare = 0.02;
+// Up to this many results, a section's chart and table sit side by side on a wide window.
+const size_t kPairedColumns = 4;
+// Shares ("top 10%") only among at least this many results.
+const long long kShareCrowd = 10;
 
 std::string cell(const std::string& text) { return "<td>" + escapeHtml(text) + "</td>"; }
 std::string numberCell(long long value) {
@@ -27,9 +33,10 @@ std::string link(const std::string& href, const std::string& text) {
 std::string ratioText(int score, int base) {
     double ratio = 0;
     if (!scoreRatio(score, base, &ratio)) return "\xE2\x80\x93";  // en dash: nothing to compare
-    char text[32];
-    std::snprintf(text, sizeof text, "\xC3\x97%.2f", ratio);     // "×1.23"
-    return text;
+    const long long hundredths = std::llround(ratio * 100);
+    const int cents = static_cast<int>(hundredths % 100);
+    return "\xC3\x97" + std::to_string(hundredths / 100) + (cents < 10 ? ".0" : ".") +
+           std::to_string(cents);  // "×1.23"
 }
 
 std::string textField(const char* name, const char* label, const std::string& value) {
@@ -61,11 +68,12 @@ std::string searchForm(const SearchQuery& query) {
 // The listing sits in a form whose check boxes choose results to compare.
 std::string listingTable(const std::vector<ResultListing>& results) {
     if (results.empty()) return "<p>No results on this page.</p>\n";
-    std::string html = "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\">"
-                       "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
-                       "<th>Score</th><th></th><th>Processor</th><th>Platform</th>"
-                       "<th>Operating system</th><th>Version</th><th>Profile</th>"
-                       "<th>Uploaded</th></tr>\n";
+    std::string html =
+        "<form method=\"get\" action=\"/compare\">\n<div class=\"wide\" tabindex=\"0\">"
+        "<table class=\"results\">\n<tr><th>Compare</th><th>Result</th>"
+        "<th>Score</th><td></td><th>Processor</th><th>Platform</th>"
+        "<th>Operating system</th><th>Version</th><th>Profile</th>"
+        "<th>Uploaded</th></tr>\n";
     for (const ResultListing& item : results) {
         const std::string id = std::to_string(item.id);
         html += "<tr><td><input type=\"checkbox\" name=\"id\" value=\"" + id +
@@ -87,72 +95,162 @@ std::string pageSummary(const SearchQuery& query, const ResultPage& results) {
            ".</p>\n";
 }
 
-// One side-by-side cell: score, ratio to the first result, bar, and a line of detail.
-std::string compareCell(int score, int base, const std::string& detail) {
-    if (score < 0) return "<td class=\"num\">n/a<br><small>" + escapeHtml(detail) + "</small></td>";
-    return "<td class=\"num\">" + std::to_string(score) + " <small>" + ratioText(score, base) +
-           "</small><br>" + scoreBar(score, kSmallBar) +
-           (detail.empty() ? std::string() : "<br><small>" + escapeHtml(detail) + "</small>") +
-           "</td>";
+// +1 when `score` is better than `base`, -1 worse, 0 about the same; false: nothing to compare.
+bool ratioDirection(int score, int base, int* direction) {
+    double ratio = 0;
+    if (!scoreRatio(score, base, &ratio)) return false;
+    *direction = ratio >= 1 + kSameShare ? 1 : ratio <= 1 - kSameShare ? -1 : 0;
+    return true;
+}
+
+// A ratio to the first result in words as well as colour: "▲ ×1.70", "▼ ×0.40", "= ×1.01".
+std::string ratioBadge(int score, int base) {
+    int direction = 0;
+    if (!ratioDirection(score, base, &direction)) return std::string();
+    return std::string("<span class=\"r ") +
+           (direction > 0   ? "up\">\xE2\x96\xB2 "
+            : direction < 0 ? "down\">\xE2\x96\xBC "
+                            : "same\">= ") +
+           ratioText(score, base) + "</span>";
+}
+
+std::string idList(const std::vector<StoredResult>& results) {
+    std::string list;
+    for (const StoredResult& r : results) list += (list.empty() ? "" : ", ") + std::to_string(r.id);
+    return list;
+}
+
+// One side-by-side cell: score, ratio to the first result (not in the first column), detail.
+std::string compareCell(int score, int base, bool first, const std::string& detail) {
+    const std::string small =
+        detail.empty() ? std::string() : "<br><small>" + escapeHtml(detail) + "</small>";
+    if (score < 0) return "<td class=\"num\">n/a" + small + "</td>";
+    return "<td class=\"num\">" + std::to_string(score) +
+           (first ? std::string() : " " + ratioBadge(score, base)) + small + "</td>";
 }
 
 std::string missingCell() { return "<td class=\"num\"><small>not run</small></td>"; }
 
-// Opens a comparison table with fixed column widths, so that all of a page's tables line up.
-std::string openCompareTable(size_t columns, const char* kind) {
-    std::string html = "<div class=\"wide\"><table class=\"compare " + std::string(kind) +
-                       "\" style=\"width:" + std::to_string(11 + 10 * columns) +
-                       "em\"><colgroup><col style=\"width:11em\">";
-    for (size_t i = 0; i < columns; ++i) html += "<col style=\"width:10em\">";
-    return html + "</colgroup>\n";
+std::string openCompareTable(const char* kind, const std::string& caption) {
+    return "<div class=\"wide\" tabindex=\"0\"><table class=\"compare " + std::string(kind) + "\"><caption>" +
+           escapeHtml(caption) + "</caption>\n";
 }
 
 std::string headerRow(const std::vector<StoredResult>& results, const std::string& first) {
-    std::string html = "<tr><th>" + escapeHtml(first) + "</th>";
-    for (const StoredResult& result : results)
-        html += "<th>" + link(viewPath(result.id), "Result " + std::to_string(result.id)) + "</th>";
+    // An empty corner is a plain cell: a header must name something.
+    std::string html =
+        first.empty() ? "<tr><td></td>" : "<tr><th scope=\"col\">" + escapeHtml(first) + "</th>";
+    for (size_t i = 0; i < results.size(); ++i)
+        html += "<th scope=\"col\"><span class=\"sw\" style=\"background:" +
+                std::string(seriesColour(static_cast<int>(i))) + "\"></span>" +
+                link(viewPath(results[i].id), "Result " + std::to_string(results[i].id)) + "</th>";
     return html + "</tr>\n";
 }
 
-std::string overviewTable(const std::vector<StoredResult>& results) {
-    std::string html = openCompareTable(results.size(), "overview") + headerRow(results, "");
-    html += "<tr><th>Zephyrant Score</th>";
-    for (const StoredResult& r : results)
-        html += compareCell(r.summary.score, results[0].summary.score, std::string());
-    html += "</tr>\n<tr><th>Version</th>";
+std::string rowHead(const std::string& html) { return "<tr><th scope=\"row\">" + html + "</th>"; }
+
+int sectionScore(const SectionSummary* section) { return section ? section->score : -1; }
+
+// Overall score, section scores, version, upload time and profile, one column per result.
+std::string summaryTable(const std::vector<StoredResult>& results,
+                         const std::vector<ComparedSection>& sections) {
+    std::string html = openCompareTable("summary", "Scores and uploads") + headerRow(results, "") +
+                       rowHead("Zephyrant Score");
+    for (size_t i = 0; i < results.size(); ++i)
+        html +=
+            compareCell(results[i].summary.score, results[0].summary.score, i == 0, std::string());
+    html += "</tr>\n";
+    for (const ComparedSection& section : sections) {
+        html += rowHead(escapeHtml(section.name));
+        for (size_t i = 0; i < section.cells.size(); ++i)
+            html += section.cells[i]
+                        ? compareCell(section.cells[i]->score, sectionScore(section.cells[0]),
+                                      i == 0, std::string())
+                        : missingCell();
+        html += "</tr>\n";
+    }
+    html += rowHead("Version");
     for (const StoredResult& r : results) html += cell(r.summary.version);
-    html += "</tr>\n<tr><th>Uploaded</th>";
+    html += "</tr>\n" + rowHead("Uploaded");
     for (const StoredResult& r : results) html += cell(formatTime(r.created));
-    html += "</tr>\n<tr><th>Profile</th>";
+    html += "</tr>\n" + rowHead("Profile");
     for (const StoredResult& r : results)
         html += "<td>" + (r.profile.empty() ? std::string() : link(profilePath(r.profile), r.profile)) + "</td>";
     return html + "</tr>\n</table></div>\n";
 }
 
-std::string metricTable(const std::vector<StoredResult>& results) {
-    std::string html = "<h2>System Information</h2>\n" + openCompareTable(results.size(), "system") +
-                       headerRow(results, "");
-    for (const ComparedMetric& metric : alignMetrics(results)) {
-        html += "<tr><th>" + escapeHtml(metric.name) + "</th>";
-        for (const MetricSummary* value : metric.cells) html += cell(value ? value->value : "");
-        html += "</tr>\n";
-    }
-    return html + "</table></div>\n";
+std::string chartLabel(const StoredResult& result, const std::string& value, int score, int base,
+                       bool first) {
+    const std::string label = "Result " + std::to_string(result.id) + ": " + value;
+    int direction = 0;
+    if (first || score < 0 || !ratioDirection(score, base, &direction)) return label;
+    return label + ", " + ratioText(score, base) +
+           (direction > 0   ? " \xE2\x96\xB2 better"
+            : direction < 0 ? " \xE2\x96\xBC worse"
+                            : " = same");
 }
 
-int sectionScore(const SectionSummary* section) { return section ? section->score : -1; }
+ChartBar chartBar(const std::vector<StoredResult>& results, size_t i, int score, int base,
+                  const std::string& value) {
+    ChartBar bar;
+    bar.series = static_cast<int>(i);
+    bar.value = score;
+    bar.label = chartLabel(results[i], score < 0 ? "not run" : value, score, base, i == 0);
+    return bar;
+}
 
-std::string sectionsTable(const std::vector<ComparedSection>& sections,
-                          const std::vector<StoredResult>& results) {
-    std::string html = "<h2>Sections</h2>\n" + openCompareTable(results.size(), "sections") +
-                       headerRow(results, "Section");
+std::string summaryChart(const std::vector<StoredResult>& results,
+                         const std::vector<ComparedSection>& sections) {
+    std::vector<ChartGroup> groups(1);
+    groups[0].label = "Zephyrant Score";
+    for (size_t i = 0; i < results.size(); ++i)
+        groups[0].bars.push_back(chartBar(results, i, results[i].summary.score,
+                                          results[0].summary.score,
+                                          std::to_string(results[i].summary.score)));
     for (const ComparedSection& section : sections) {
-        html += "<tr><th>" + escapeHtml(section.name) + "</th>";
-        for (const SectionSummary* s : section.cells)
-            html += s ? compareCell(s->score, sectionScore(section.cells[0]), std::string()) : missingCell();
-        html += "</tr>\n";
+        ChartGroup group;
+        group.label = section.name;
+        for (size_t i = 0; i < section.cells.size(); ++i) {
+            const int score = sectionScore(section.cells[i]);
+            group.bars.push_back(
+                chartBar(results, i, score, sectionScore(section.cells[0]), std::to_string(score)));
+        }
+        groups.push_back(group);
     }
-    return html + "</table></div>\n";
+    return groupedBarChart("Zephyrant Score and section scores of results " + idList(results) +
+                               "; each row's best result fills the width",
+                           groups);
+}
+
+// Metrics with the same value in every result collapse into one row; in the others, cells that
+// differ from the first result's are marked.
+std::string metricTable(const std::vector<StoredResult>& results) {
+    std::string same, rows;
+    for (const ComparedMetric& metric : alignMetrics(results)) {
+        bool alike = true;
+        for (const MetricSummary* value : metric.cells)
+            alike = alike && value && metric.cells[0] && value->value == metric.cells[0]->value;
+        if (alike) {
+            const std::string& value = metric.cells[0]->value;
+            same += (same.empty() ? "" : "; ") + escapeHtml(metric.name) + " <b>" +
+                    (value.empty() ? std::string("\xE2\x80\x93") : escapeHtml(value)) + "</b>";
+            continue;
+        }
+        rows += rowHead(escapeHtml(metric.name));
+        const std::string first = metric.cells[0] ? metric.cells[0]->value : std::string();
+        for (size_t i = 0; i < metric.cells.size(); ++i) {
+            const std::string value = metric.cells[i] ? metric.cells[i]->value : std::string();
+            rows += i > 0 && value != first ? "<td class=\"diff\">" + escapeHtml(value) + "</td>"
+                                            : cell(value);
+        }
+        rows += "</tr>\n";
+    }
+    std::string html = "<h2>System Information</h2>\n";
+    if (!same.empty()) html += "<p class=\"same\"><b>Same on all:</b> " + same + ".</p>\n";
+    if (rows.empty()) return html;
+    return html + "<p>Highlighted values differ from the first result's.</p>\n" +
+           openCompareTable("system", "Values that differ") + headerRow(results, "") + rows +
+           "</table></div>\n";
 }
 
 std::string runLabel(const ComparedRun& run) {
@@ -161,18 +259,60 @@ std::string runLabel(const ComparedRun& run) {
            "</small>";
 }
 
-std::string runsTable(const ComparedSection& section, const std::vector<StoredResult>& results) {
-    if (section.runs.empty()) return std::string();
-    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n" +
-                       openCompareTable(results.size(), "benchmarks") + headerRow(results, "Benchmark");
+std::string runText(const ComparedRun& run) {
+    return run.benchmark + ", " + std::to_string(run.threads) +
+           (run.threads == 1 ? " thread, " : " threads, ") + (run.simd ? "vector" : "scalar");
+}
+
+// The rate as the document wrote it, or made from the number and unit where it wrote none.
+std::string rateText(const ResultSummary& run, int units) {
+    if (!run.comment.empty()) return run.comment;
+    return formatResult(static_cast<float>(run.rate), static_cast<BenchmarkUnit>(units));
+}
+
+std::string runsChart(const ComparedSection& section, const std::vector<StoredResult>& results) {
+    std::vector<ChartGroup> groups;
     for (const ComparedRun& run : section.runs) {
-        html += "<tr><th>" + runLabel(run) + "</th>";
+        ChartGroup group;
+        group.label = runText(run);
         const int base = run.cells[0] ? run.cells[0]->score : -1;
-        for (const ResultSummary* r : run.cells)
-            html += r ? compareCell(r->score, base, r->comment) : missingCell();
+        for (size_t i = 0; i < run.cells.size(); ++i) {
+            const ResultSummary* r = run.cells[i];
+            group.bars.push_back(
+                chartBar(results, i, r ? r->score : -1, base, r ? rateText(*r, run.units) : ""));
+        }
+        groups.push_back(group);
+    }
+    return groupedBarChart(section.name + ": rates of results " + idList(results) +
+                               "; each benchmark's best result fills the width",
+                           groups);
+}
+
+std::string runsTable(const ComparedSection& section, const std::vector<StoredResult>& results) {
+    std::string html =
+        openCompareTable("benchmarks", section.name + " scores") + headerRow(results, "Benchmark");
+    for (const ComparedRun& run : section.runs) {
+        html += rowHead(runLabel(run));
+        const int base = run.cells[0] ? run.cells[0]->score : -1;
+        for (size_t i = 0; i < run.cells.size(); ++i) {
+            const ResultSummary* r = run.cells[i];
+            html +=
+                r ? compareCell(r->score, base, i == 0, rateText(*r, run.units)) : missingCell();
+        }
         html += "</tr>\n";
     }
     return html + "</table></div>\n";
+}
+
+// A chart beside its table where the window is wide enough and there are few columns.
+std::string pair(const std::string& chart, const std::string& table, size_t columns) {
+    return sideBySide(chart, table, columns <= kPairedColumns);
+}
+
+std::string sectionPart(const ComparedSection& section, const std::vector<StoredResult>& results) {
+    if (section.runs.empty()) return std::string();
+    return "<h2>" + escapeHtml(section.name) + "</h2>\n" + runsChart(section, results) +
+           runsTable(section, results);
 }
 
 std::string compareForm(const std::vector<int>& ids) {
@@ -215,8 +355,13 @@ std::string searchPage(const SearchQuery& query, const ResultPage& results) {
         return text.empty() ? std::string("/") : "/?" + text;
     };
     const std::string links = pageLinks(query.page, pages, href);
+    // The data links give this page's rows: the CSV always says its page size, as its default
+    // differs.
+    const std::string json = "/api/search?" + searchQueryText(query, query.page, kDefaultPageSize);
+    const std::string csv = "/api/search.csv?" + searchQueryText(query, query.page, 0);
     return htmlPage("Zephyrant Result Browser",
-                    "<h1>Results</h1>\n" + searchForm(query) + pageSummary(query, results) + links +
+                    "<h1>Results</h1>\n" + searchForm(query) + pageSummary(query, results) +
+                        dataLinks(json.back() == '?' ? "/api/search" : json, csv) + links +
                         listingTable(results.results) + links + scaleNote() +
                         "<h2>Compare by number</h2>\n" + compareForm({}));
 }
@@ -230,50 +375,47 @@ std::string profileListPage(const std::string& profile, const SearchQuery& query
         return n > 1 ? path + "&page=" + std::to_string(n) : path;
     };
     const std::string links = pageLinks(query.page, pages, href);
+    const std::string data = "?name=" + encodeQueryValue(profile) + "&page=" + std::to_string(query.page) +
+                             "&per_page=" + std::to_string(query.pageSize);
     return htmlPage("Zephyrant profile " + profile,
                     "<h1>Profile " + escapeHtml(profile) + "</h1>\n" + pageSummary(query, results) +
-                        links + listingTable(results.results) + links);
+                        dataLinks("/api/profile" + data, "/api/profile.csv" + data) + links +
+                        listingTable(results.results) + links);
 }
 
 std::string comparePage(const std::vector<StoredResult>& results) {
     std::vector<int> ids;
     for (const StoredResult& r : results) ids.push_back(r.id);
     const std::vector<ComparedSection> sections = alignSections(results);
-    std::string body = "<h1>Comparison of " + std::to_string(results.size()) + " results</h1>\n"
-                       "<p>Ratios (\xC3\x97) are to the first result, result " +
-                       std::to_string(results[0].id) + ".</p>\n" + overviewTable(results) +
-                       scaleNote() + metricTable(results) + sectionsTable(sections, results);
-    for (const ComparedSection& section : sections) body += runsTable(section, results);
-    return htmlPage("Zephyrant comparison", body + compareForm(ids));
+    const std::string query = comparePath(ids).substr(std::string("/compare").size());
+    std::string body =
+        "<h1>Comparison of " + std::to_string(results.size()) + " results</h1>\n" +
+        dataLinks("/api/compare" + query, "/api/compare.csv" + query) +
+        "<p class=\"legend\">Ratios (\xC3\x97) are to the first result, result " +
+        std::to_string(results[0].id) +
+        ": <span class=\"r up\">\xE2\x96\xB2 better</span>, "
+        "<span class=\"r down\">\xE2\x96\xBC worse</span>, "
+        "<span class=\"r same\">= within 2%</span>. In the charts, each row's best result "
+        "fills the width (a linear scale from 0).</p>\n" +
+        pair(summaryChart(results, sections), summaryTable(results, sections), results.size()) +
+        metricTable(results);
+    for (const ComparedSection& section : sections) body += sectionPart(section, results);
+    body += compareForm(ids);
+    return htmlPage("Zephyrant comparison", body);
 }
 
-std::string distributionChart(const ProcessorStanding& standing) {
-    const size_t bins = standing.histogram.size();
-    if (bins == 0) return std::string();
-    const long long tallest = std::max<long long>(1, *std::max_element(standing.histogram.begin(),
-                                                                       standing.histogram.end()));
-    const int barWidth = kChartWidth / static_cast<int>(bins);
-    std::string svg = "<svg width=\"" + std::to_string(kChartWidth) + "\" height=\"" +
-                      std::to_string(kChartHeight + 16) + "\" viewBox=\"0 0 " +
-                      std::to_string(kChartWidth) + " " + std::to_string(kChartHeight + 16) +
-                      "\" role=\"img\" aria-label=\"scores of results with this processor, from " +
-                      std::to_string(standing.minScore) + " to " + std::to_string(standing.maxScore) +
-                      "\"><rect width=\"" + std::to_string(kChartWidth) + "\" height=\"" +
-                      std::to_string(kChartHeight) + "\" fill=\"#f6f6f6\"/>";
-    for (size_t bin = 0; bin < bins; ++bin) {
-        const long long count = standing.histogram[bin];
-        const int height = count == 0 ? 0 : std::max<int>(2, static_cast<int>(count * kChartHeight / tallest));
-        const bool own = static_cast<int>(bin) == standing.resultBin;
-        svg += "<rect x=\"" + std::to_string(static_cast<int>(bin) * barWidth + 1) + "\" y=\"" +
-               std::to_string(kChartHeight - height) + "\" width=\"" + std::to_string(barWidth - 2) +
-               "\" height=\"" + std::to_string(height) + "\" fill=\"" +
-               (own ? "#d9822b" : "#3b6fc4") + "\"/>";
-    }
-    return svg + "<text x=\"0\" y=\"" + std::to_string(kChartHeight + 13) +
-           "\" font-size=\"11\">" + std::to_string(standing.minScore) + "</text><text x=\"" +
-           std::to_string(kChartWidth) + "\" y=\"" + std::to_string(kChartHeight + 13) +
-           "\" font-size=\"11\" text-anchor=\"end\">" + std::to_string(standing.maxScore) +
-           "</text></svg>\n";
+std::string rankText(long long rank, long long count) {
+    if (count <= 1) return "the only result";
+    const std::string head = "rank " + std::to_string(rank) + " of " + std::to_string(count);
+    if (rank <= 1) return head + ", the highest score";
+    if (rank >= count) return head + ", the lowest score";
+    // A share only where it says something true and useful: rank / count rounded up, so the
+    // result is indeed within it, and only among enough results for shares to mean much.
+    const long long top = (rank * 100 + count - 1) / count;
+    if (count >= kShareCrowd && top <= 50)
+        return head + ", in the top " + std::to_string(top) + "%";
+    return head + ", " + std::to_string(rank - 1) +
+           (rank == 2 ? " result scores" : " results score") + " higher";
 }
 
 std::string standingSection(const StoredResult& result, const ProcessorStanding* standing,
@@ -283,15 +425,14 @@ std::string standingSection(const StoredResult& result, const ProcessorStanding*
         if (metric.id == 6) processor = metric.value;
     std::string html = "<h2>Among results with this processor</h2>\n";
     if (standing && standing->count > 0) {
-        const long long top = (standing->rank * 100 + standing->count - 1) / standing->count;
-        html += "<p>Rank " + std::to_string(standing->rank) + " of " +
-                std::to_string(standing->count) + " with processor " + escapeHtml(processor) +
-                " (top " + std::to_string(top) + "%). " +
+        html += "<p>Among results with processor " + escapeHtml(processor) + ": " +
+                rankText(standing->rank, standing->count) + ". " +
                 (processor.size() <= kMaxFilterText  // longer text is no filter a search takes
                      ? link("/?processor=" + encodeQueryValue(processor), "List them") + "."
-                     : std::string()) + "</p>\n" +
-                distributionChart(*standing) +
-                "<p><small>Scores of these results; this one is the orange bar.</small></p>\n";
+                     : std::string()) +
+                "</p>\n" + distributionChart(*standing) +
+                "<p><small>Scores of these results, lowest on the left; this one is in the bar "
+                "marked \xE2\x96\xBC.</small></p>\n";
     }
     std::string choices;
     for (const ResultListing& other : others)

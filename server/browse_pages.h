@@ -21,8 +21,9 @@ std::string comparePage(const std::vector<StoredResult>& results);
 // offers comparisons with `others` (results of the same processor, newest first).
 std::string standingSection(const StoredResult& result, const ProcessorStanding* standing,
                             const std::vector<ResultListing>& others);
-// An SVG histogram of `standing`, the result's bucket highlighted.
-std::string distributionChart(const ProcessorStanding& standing);
+// "rank 2 of 4, 1 result scores higher"; a share ("in the top 5%") only where it is true and
+// among enough results to mean something. Ties share the better rank.
+std::string rankText(long long rank, long long count);
 
 std::string comparePath(const std::vector<int>& ids);
 // Links to the newer, older and nearby pages; `href` gives the address of page n.

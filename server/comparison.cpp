@@ -30,6 +30,7 @@ void addRuns(const SectionSummary& section, size_t column, size_t width,
             run->benchmark = benchmark.name;
             run->threads = result.threads;
             run->simd = result.simd;
+            if (!run->units) run->units = benchmark.units;
             if (!run->cells[column]) run->cells[column] = &result;
         }
     }

@@ -14,6 +14,7 @@ struct ComparedRun {
     std::string benchmark;
     int threads = 1;
     bool simd = false;
+    int units = 0;  // the benchmark's unit code, as the first result that has it gives it
     std::vector<const ResultSummary*> cells;
 };
 

@@ -1,9 +1,11 @@
 // The result server's HTML pages.
 #include "server/pages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "server/charts.h"
 #include "server/html.h"
 
 namespace zephyrant {
@@ -20,44 +22,78 @@ std::string elapsedText(double seconds) {
 }
 
 std::string systemTable(const DocumentSummary& summary) {
-    std::string html = "<h2>System Information</h2>\n<div class=\"wide\"><table class=\"system\">\n";
+    std::string html = "<h2>System Information</h2>\n<div class=\"wide\" tabindex=\"0\"><table class=\"system\">\n";
     for (const MetricSummary& metric : summary.metrics)
-        html += "<tr><th>" + escapeHtml(metric.name) + "</th>" + cell(metric.value) + "</tr>\n";
+        html += "<tr><th scope=\"row\">" + escapeHtml(metric.name) + "</th>" + cell(metric.value) +
+                "</tr>\n";
     return html + "</table></div>\n";
 }
 
 std::string scoreTable(const DocumentSummary& summary) {
-    std::string html = "<h2>Scores</h2>\n<div class=\"wide\"><table class=\"scores\">\n"
-                       "<tr><th>Section</th><th>Score</th><th></th></tr>\n";
+    std::string html =
+        "<div class=\"wide\" tabindex=\"0\"><table class=\"scores\">\n<caption>Scores</caption>\n"
+        "<tr><th scope=\"col\">Section</th><th scope=\"col\">Score</th></tr>\n";
     for (const SectionSummary& section : summary.sections)
-        html += "<tr>" + cell(section.name) + numberCell(section.score) + "<td>" +
-                scoreBar(section.score) + "</td></tr>\n";
-    html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "<td>" +
-            scoreBar(summary.score) + "</td></tr>\n";
+        html += "<tr>" + cell(section.name) + numberCell(section.score) + "</tr>\n";
+    html += "<tr><th>Zephyrant Score</th>" + numberCell(summary.score) + "</tr>\n";
     return html + "</table></div>\n";
+}
+
+std::string runText(const BenchmarkSummary& benchmark, const ResultSummary& result) {
+    return benchmark.name + ", " + std::to_string(result.threads) +
+           (result.threads == 1 ? " thread, " : " threads, ") + (result.simd ? "vector" : "scalar");
+}
+
+// The largest score of the page, so that all its charts share one scale.
+int largestScore(const DocumentSummary& summary) {
+    int top = summary.score;
+    for (const SectionSummary& section : summary.sections) {
+        top = std::max(top, section.score);
+        for (const BenchmarkSummary& benchmark : section.benchmarks)
+            for (const ResultSummary& result : benchmark.results) top = std::max(top, result.score);
+    }
+    return top;
+}
+
+std::string scoreChart(const DocumentSummary& summary, int scale) {
+    std::vector<ReferenceBar> bars{{"Zephyrant Score", summary.score}};
+    for (const SectionSummary& section : summary.sections)
+        bars.push_back({section.name, section.score});
+    return referenceChart("Zephyrant Score and section scores against the reference machine's 1000",
+                          bars, scale);
 }
 
 std::string resultRow(const BenchmarkSummary& benchmark, const ResultSummary& result) {
     std::string score = result.score < 0 ? std::string("<td class=\"num\">n/a</td>")
                                          : numberCell(result.score);
-    return "<tr>" + cell(benchmark.name) + numberCell(result.threads) +
-           cell(result.simd ? "vector" : "scalar") + cell(result.comment) + score + "<td>" +
-           scoreBar(result.score) + "</td></tr>\n";
+    return "<tr><th scope=\"row\">" + escapeHtml(benchmark.name) + "</th>" +
+           numberCell(result.threads) + cell(result.simd ? "vector" : "scalar") +
+           cell(result.comment) + score + "</tr>\n";
 }
 
-std::string sectionTable(const SectionSummary& section) {
+std::string sectionPart(const SectionSummary& section, int scale) {
     if (section.benchmarks.empty()) return std::string();
-    std::string html = "<h2>" + escapeHtml(section.name) + "</h2>\n<div class=\"wide\"><table class=\"benchmarks\">\n"
-                       "<tr><th>Benchmark</th><th>Threads</th><th>Form</th><th>Rate</th>"
-                       "<th>Score</th><th></th></tr>\n";
-    for (const BenchmarkSummary& benchmark : section.benchmarks)
-        for (const ResultSummary& result : benchmark.results)
-            html += resultRow(benchmark, result);
-    return html + "</table></div>\n";
+    std::string table =
+        "<div class=\"wide\" tabindex=\"0\"><table class=\"benchmarks\">\n<caption>" + escapeHtml(section.name) +
+        " results</caption>\n<tr><th scope=\"col\">Benchmark</th><th scope=\"col\">Threads</th>"
+        "<th scope=\"col\">Form</th><th scope=\"col\">Rate</th><th scope=\"col\">Score</th></tr>\n";
+    std::vector<ReferenceBar> bars;
+    for (const BenchmarkSummary& benchmark : section.benchmarks) {
+        for (const ResultSummary& result : benchmark.results) {
+            table += resultRow(benchmark, result);
+            bars.push_back({runText(benchmark, result), result.score});
+        }
+    }
+    return "<h2>" + escapeHtml(section.name) + "</h2>\n" +
+           sideBySide(referenceChart(section.name + " scores against the reference machine's 1000",
+                                     bars, scale),
+                      table + "</table></div>\n", true);
 }
 
 std::string resultBody(const StoredResult& stored, const DocumentSummary& summary,
                        const std::string& extra) {
+    const std::string id = std::to_string(stored.id);
+    const int scale = referenceScale(largestScore(summary));
     std::ostringstream html;
     html << "<h1>Result " << stored.id << "</h1>\n<p>" << escapeHtml(summary.version)
          << ", uploaded " << formatTime(stored.created) << ". Elapsed "
@@ -66,9 +102,14 @@ std::string resultBody(const StoredResult& stored, const DocumentSummary& summar
     else html << "Profile <a href=\"" << escapeHtml(profilePath(stored.profile)) << "\">"
               << escapeHtml(stored.profile) << "</a>.";
     html << " <a href=\"/zephyrant2/document?id=" << stored.id
-         << "\" download>Download the result document (XML)</a></p>\n";
-    html << scoreTable(summary) << scaleNote() << extra << systemTable(summary);
-    for (const SectionSummary& section : summary.sections) html << sectionTable(section);
+         << "\" download>Download the result document (XML)</a></p>\n"
+         << dataLinks("/api/results/" + id, "/api/results/" + id + ".csv")
+         << "<p class=\"legend\">Charts use one linear scale from 0 on this page; the dark mark on "
+            "each bar is "
+            "the reference machine's 1000.</p>\n"
+         << sideBySide(scoreChart(summary, scale), scoreTable(summary), true) << extra
+         << systemTable(summary);
+    for (const SectionSummary& section : summary.sections) html << sectionPart(section, scale);
     return html.str();
 }
 

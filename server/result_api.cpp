@@ -2,13 +2,19 @@
 // searches as CSV. Field names are documented in README.md.
 #include "server/result_api.h"
 
+#include <cmath>
+
+#include "output/format_result.h"
 #include "server/browse_pages.h"
 #include "server/comparison.h"
+#include "server/html.h"
 #include "server/json.h"
 #include "server/pages.h"
 
 namespace zephyrant {
 namespace {
+
+const int kProcessorMetric = 6;
 
 void writeRun(JsonWriter& json, const ResultSummary& run) {
     json.beginObject()
@@ -26,8 +32,17 @@ void writeSection(JsonWriter& json, const SectionSummary& section) {
         .key("score").integer(section.score).key("percent").integer(section.percent)
         .key("benchmarks").beginArray();
     for (const BenchmarkSummary& benchmark : section.benchmarks) {
-        json.beginObject().key("id").integer(benchmark.id).key("name").string(benchmark.name)
-            .key("units").integer(benchmark.units).key("results").beginArray();
+        json.beginObject()
+            .key("id")
+            .integer(benchmark.id)
+            .key("name")
+            .string(benchmark.name)
+            .key("units")
+            .integer(benchmark.units)
+            .key("units_text")
+            .string(unitText(static_cast<BenchmarkUnit>(benchmark.units)))
+            .key("results")
+            .beginArray();
         for (const ResultSummary& run : benchmark.results) writeRun(json, run);
         json.endArray().endObject();
     }
@@ -103,7 +118,37 @@ std::string csvCell(const std::string& text) {
     return quoted + "\"";
 }
 
+std::string metricValue(const DocumentSummary& summary, int id) {
+    for (const MetricSummary& metric : summary.metrics)
+        if (metric.id == id) return metric.value;
+    return std::string();
+}
+
+// One line per instance of every benchmark of `result`.
+void addBenchmarkRows(const StoredResult& result, std::string* csv) {
+    const std::string head = std::to_string(result.id) + "," + isoTime(result.created) + "," +
+                             csvCell(metricValue(result.summary, kProcessorMetric)) + ",";
+    for (const SectionSummary& section : result.summary.sections) {
+        for (const BenchmarkSummary& benchmark : section.benchmarks) {
+            const std::string units = unitText(static_cast<BenchmarkUnit>(benchmark.units));
+            for (const ResultSummary& run : benchmark.results)
+                *csv += head + csvCell(section.name) + "," + csvCell(benchmark.name) + "," +
+                        std::to_string(run.threads) + "," + (run.simd ? "vector" : "scalar") + "," +
+                        (std::isfinite(run.rate) ? jsonNumber(run.rate) : std::string()) + "," +
+                        csvCell(units) + "," + csvCell(run.comment) + "," +
+                        std::to_string(run.score) + "\r\n";
+        }
+    }
+}
+
 }  // namespace
+
+std::string benchmarksCsv(const std::vector<StoredResult>& results) {
+    std::string csv =
+        "result,created,processor,section,benchmark,threads,form,rate,units,rate_text,score\r\n";
+    for (const StoredResult& result : results) addBenchmarkRows(result, &csv);
+    return csv;
+}
 
 std::string resultJson(const StoredResult& result, const ProcessorStanding* standing) {
     JsonWriter json;
@@ -111,11 +156,13 @@ std::string resultJson(const StoredResult& result, const ProcessorStanding* stan
     return json.text() + "\n";
 }
 
-std::string searchJson(const SearchQuery& query, const ResultPage& page) {
+std::string searchJson(const SearchQuery& query, const ResultPage& page, const std::string& path) {
     JsonWriter json;
     const long long pages = pageCount(page.total, query.pageSize);
-    auto address = [&query](long long n) {
-        return "/api/search?" + searchQueryText(query, n, kDefaultPageSize);
+    auto address = [&query, &path](long long n) {
+        const std::string text = searchQueryText(query, n, kDefaultPageSize);
+        if (text.empty()) return path;
+        return path + (path.find('?') == std::string::npos ? "?" : "&") + text;
     };
     json.beginObject().key("total").integer(page.total).key("page").integer(query.page)
         .key("per_page").integer(query.pageSize).key("pages").integer(pages).key("newer");
@@ -169,7 +216,7 @@ std::string errorJson(const std::string& message) {
 std::string searchCsv(const ResultPage& page) {
     std::string csv = "id,created,score,version,processor,platform,os,profile\r\n";
     for (const ResultListing& item : page.results)
-        csv += std::to_string(item.id) + "," + std::to_string(item.created) + "," +
+        csv += std::to_string(item.id) + "," + isoTime(item.created) + "," +
                std::to_string(item.score) + "," + csvCell(item.version) + "," +
                csvCell(item.processor) + "," + csvCell(item.platform) + "," + csvCell(item.os) +
                "," + csvCell(item.profile) + "\r\n";

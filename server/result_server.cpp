@@ -151,6 +151,13 @@ void ResultServer::Impl::routes() {
     http.Get("/api/search", [this](Req req, Res res) { browse(req, res, apiSearchReply); });
     http.Get("/api/search.csv", [this](Req req, Res res) { browse(req, res, apiSearchCsvReply); });
     http.Get("/api/compare", [this](Req req, Res res) { browse(req, res, apiCompareReply); });
+    http.Get("/api/profile", [this](Req req, Res res) { browse(req, res, apiProfileReply); });
+    http.Get("/api/profile.csv", [this](Req req, Res res) { browse(req, res, apiProfileCsvReply); });
+    http.Get("/api/compare.csv",
+             [this](Req req, Res res) { browse(req, res, apiCompareCsvReply); });
+    http.Get(R"(/api/results/([^/]*)\.csv)", [this](Req req, Res res) {
+        sendReply(res, apiResultCsvReply(*store, req.matches[1]));
+    });
     http.Get(R"(/api/results/([^/]*))", [this](Req req, Res res) {
         sendReply(res, apiResultReply(*store, req.matches[1]));
     });

@@ -1,5 +1,7 @@
 // Tests of the result browser's pages and API on an in-memory store: escaping, paging links,
 // comparison ratios and shared bar scale, standing, refusals, and JSON read back by Python.
+#include "server/browse.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,14 +9,15 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "server/browse.h"
+#include "server/browse_pages.h"
 #include "server/html.h"
 #include "server/json.h"
+#include "server/pages.h"
+#include "submit/upload.h"
 #include "tests/server/fake_result_store.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
-#include "submit/upload.h"
 
 namespace zephyrant {
 namespace {
@@ -102,8 +105,10 @@ TEST(BrowseTest, EveryPageEscapesDocumentText) {
         searchReply(store, {}).body,
         searchReply(store, params({{"processor", kHostile}})).body,
         profileReply(store, params({{"name", kHostile}})).body,
-        compareReply(store, params({{"ids", std::to_string(first) + "," + std::to_string(second)}})).body,
+        compareReply(store, params({{"ids", std::to_string(first) + "," + std::to_string(second)}}))
+            .body,
         standingHtml(store, stored),
+        viewPage(stored, stored.summary, std::string()),
     };
     for (const std::string& html : pages) {
         EXPECT_TRUE(has(html, kHostileEscaped)) << html.substr(0, 400);
@@ -127,6 +132,10 @@ TEST(BrowseTest, ListsPageNewestFirstWithLinksThatKeepTheFilter) {
     EXPECT_TRUE(has(first, "<a href=\"" + base + "&amp;page=2\" rel=\"next\">"));
     EXPECT_TRUE(has(first, "<a href=\"" + base + "&amp;page=3\">3</a>"));
     EXPECT_FALSE(has(first, "rel=\"prev\""));
+    // The page's own rows as data; the CSV names its page size, as its default differs.
+    EXPECT_TRUE(has(first, "href=\"/api/search?processor=fast%20cpu%20%26%20co&amp;per_page=3\""));
+    EXPECT_TRUE(
+        has(first, "href=\"/api/search.csv?processor=fast%20cpu%20%26%20co&amp;per_page=3\""));
 
     QueryParams last = filter;
     last.emplace("page", "3");
@@ -156,6 +165,19 @@ TEST(BrowseTest, ProfilePagesArePaged) {
     EXPECT_TRUE(has(page, "href=\"/zephyrant2/profile?name=ann&amp;per_page=2&amp;page=3\""));
     EXPECT_TRUE(has(page, "href=\"/zephyrant2/profile?name=ann&amp;per_page=2\""));
     EXPECT_EQ(profileReply(store, params({{"name", "bob"}})).status, 404);
+
+    // The same rows as data, linked from the page.
+    EXPECT_TRUE(has(page, "href=\"/api/profile.csv?name=ann&amp;page=2&amp;per_page=2\""));
+    const BrowseReply csv = apiProfileCsvReply(store, params({{"name", "ann"}}));
+    EXPECT_EQ(csv.status, 200);
+    EXPECT_EQ(occurrences(csv.body, "\r\n"), 1u + 5);
+    EXPECT_EQ(apiProfileCsvReply(store, params({{"name", "bob"}})).status, 404);
+    EXPECT_EQ(apiProfileReply(store, params({{"name", "ann"}, {"page", "x"}})).status, 400);
+    const std::string out = python(
+        apiProfileReply(store, params({{"name", "ann"}, {"per_page", "2"}, {"page", "2"}})).body,
+        "print(data['total'], data['newer'], data['older'], [r['id'] for r in data['results']])");
+    if (out == "skip") GTEST_SKIP() << "python3 not installed: JSON not checked by a second parser";
+    EXPECT_EQ(out, "5 /api/profile?name=ann&per_page=2 /api/profile?name=ann&per_page=2&page=3 [3, 2]\n");
 }
 
 TEST(BrowseTest, BadParametersAreRefusedWithAReason) {
@@ -210,6 +232,21 @@ TEST(BrowseTest, BadParametersAreRefusedWithAReason) {
     EXPECT_EQ(apiResultReply(store, "99").status, 404);
 }
 
+// The widths of the coloured bars of the chart (an SVG, or a figure of them) that starts at
+// `from` in `html`, in order ("50.0%"); the grey tracks behind them are left out.
+std::vector<std::string> barWidths(const std::string& html, size_t from) {
+    const size_t end =
+        html.find(html.compare(from, 7, "<figure") == 0 ? "</figure>" : "</svg>", from);
+    std::vector<std::string> widths;
+    for (size_t at = html.find("<rect ", from); at < end; at = html.find("<rect ", at + 1)) {
+        const std::string rect = html.substr(at, html.find("/>", at) - at);
+        if (has(rect, "#ececec")) continue;
+        const size_t w = rect.find("width=\"") + 7;
+        widths.push_back(rect.substr(w, rect.find('"', w) - w));
+    }
+    return widths;
+}
+
 TEST(BrowseTest, ComparisonLinesUpRunsWithRatiosToTheFirst) {
     FakeResultStore store;
     const int a = addSample(store, 1000);
@@ -218,6 +255,7 @@ TEST(BrowseTest, ComparisonLinesUpRunsWithRatiosToTheFirst) {
     other.score = 500;
     other.memorySection = false;
     other.benchmark = "Twofish";
+    other.processor = "Other CPU";
     const int c = store.add(summary(other));
     const BrowseReply r = compareReply(store, params({{"id", std::to_string(a)}, {"ids", std::to_string(b) + "," + std::to_string(c)}}));
     ASSERT_EQ(r.status, 200);
@@ -225,20 +263,96 @@ TEST(BrowseTest, ComparisonLinesUpRunsWithRatiosToTheFirst) {
     EXPECT_TRUE(has(html, "Comparison of 3 results"));
     EXPECT_LT(html.find("Result 1<"), html.find("Result 2<"));
     EXPECT_LT(html.find("Result 2<"), html.find("Result 3<"));
-    // Overall, Integer section and the Blowfish 1-thread run: 1000, 2000 (x2.00), 500 (x0.50).
-    EXPECT_GE(occurrences(html, "2000 <small>\xC3\x97" "2.00</small>"), 2u);
-    EXPECT_GE(occurrences(html, "500 <small>\xC3\x97" "0.50</small>"), 2u);
+    // Overall, Integer section and the Blowfish 1-thread run: 1000, 2000 (x2.00), 500 (x0.50),
+    // each ratio with its direction in a symbol as well as a colour.
+    EXPECT_GE(occurrences(html,
+                          "2000 <span class=\"r up\">\xE2\x96\xB2 \xC3\x97"
+                          "2.00</span>"),
+              3u);
+    EXPECT_GE(occurrences(html,
+                          "500 <span class=\"r down\">\xE2\x96\xBC \xC3\x97"
+                          "0.50</span>"),
+              2u);
+    EXPECT_TRUE(has(html,
+                    "Result 3: 500, \xC3\x97"
+                    "0.50 \xE2\x96\xBC worse"));
     EXPECT_TRUE(has(html, "Twofish"));
     EXPECT_GE(occurrences(html, "not run"), 4u);  // Memory in c; Blowfish in c; Twofish in a, b
-    EXPECT_TRUE(has(html, "<th>Operating System</th>"));
     EXPECT_TRUE(has(html, "24.5 MB/sec"));
-    // One scale for every page: the bar of a score is the same whatever else is shown.
-    const std::string bar = scoreBar(1000, 120);
-    EXPECT_TRUE(has(html, bar));
-    const int big = addSample(store, 900000);
-    const std::string other_page = compareReply(store, params({{"ids", std::to_string(a) + "," + std::to_string(big)}})).body;
-    EXPECT_TRUE(has(other_page, bar));
-    EXPECT_NE(scoreBar(1000, 120), scoreBar(10000, 120));
+    // Identical system rows collapse into one; a differing value is marked.
+    EXPECT_TRUE(has(html,
+                    "<p class=\"same\"><b>Same on all:</b> Platform <b>Linux x86-64</b>; "
+                    "Operating System <b>Linux 6.1</b>; Logical Processors <b>2</b>.</p>"));
+    EXPECT_EQ(occurrences(html, "<th scope=\"row\">"),
+              1u + 6 + 4);  // Processor; summary rows; runs
+    EXPECT_TRUE(has(html,
+                    "<th scope=\"row\">Processor</th><td>Test CPU 3000</td><td>Test CPU 3000</td>"
+                    "<td class=\"diff\">Other CPU</td>"));
+    EXPECT_TRUE(has(html, "href=\"/api/compare.csv?ids=1,2,3\""));
+    // Charts: the summary and one per section with runs, a panel per row, each a linear scale
+    // from 0 on which the row's best result fills the width; one bar per result that has the row.
+    EXPECT_EQ(occurrences(html, "<figure class=\"chart\">"), 2u);
+    EXPECT_EQ(occurrences(html, "<svg class=\"chart grouped\""), 3u + 4);
+    const size_t summary = html.find("<figure class=\"chart\">");
+    EXPECT_EQ(barWidths(html, summary),
+              (std::vector<std::string>{"50.0%", "100.0%", "25.0%",  // score
+                                        "50.0%", "100.0%", "25.0%",  // Integer
+                                        "50.0%", "100.0%"}));        // Memory
+    const std::vector<std::string> runs =
+        barWidths(html, html.find("<figure class=\"chart\">", summary + 1));
+    EXPECT_EQ(runs,
+              (std::vector<std::string>{"50.0%", "100.0%", "50.0%", "100.0%", "100.0%", "100.0%"}));
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+}
+
+TEST(BrowseTest, ComparisonOfEightLargeResultsStaysSmall) {
+    FakeResultStore store;
+    std::vector<int> ids;
+    for (int n = 0; n < 8; ++n) {
+        DocumentSummary d = summary(Sample());
+        for (int m = 0; m < 40; ++m)
+            d.metrics.push_back(
+                {100 + m, "Metric " + std::to_string(m), std::string(40, 'a' + n), 0});
+        d.sections.clear();
+        for (int section = 0; section < 3; ++section) {
+            SectionSummary s{"Section " + std::to_string(section), section, 1000 + n, 10, {}};
+            for (int bench = 0; bench < 6; ++bench) {
+                BenchmarkSummary benchmark{"Benchmark " + std::to_string(bench), bench, 2, {}};
+                for (int form = 0; form < 4; ++form)
+                    benchmark.results.push_back(
+                        {1 + form / 2, form % 2 == 1, 1e9, "953.7 MB/sec", 900 + 37 * n, 10});
+                s.benchmarks.push_back(benchmark);
+            }
+            d.sections.push_back(s);
+        }
+        ids.push_back(store.add(d));
+    }
+    std::string list;
+    for (int id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    const BrowseReply r = compareReply(store, params({{"ids", list}}));
+    ASSERT_EQ(r.status, 200);
+    RecordProperty("html_bytes", static_cast<int>(r.body.size()));
+    EXPECT_LT(r.body.size(), 300u * 1024) << "72 benchmark rows, 40 differing metrics, 8 results";
+    EXPECT_EQ(occurrences(r.body, "<figure class=\"chart\">"), 4u);
+}
+
+TEST(BrowseTest, RankSaysOnlyWhatIsTrue) {
+    const struct {
+        long long rank, count;
+        const char* text;
+    } cases[] = {
+        {1, 1, "the only result"},
+        {1, 3, "rank 1 of 3, the highest score"},
+        {3, 3, "rank 3 of 3, the lowest score"},
+        {2, 4, "rank 2 of 4, 1 result scores higher"},
+        {3, 5, "rank 3 of 5, 2 results score higher"},
+        {2, 40, "rank 2 of 40, in the top 5%"},
+        {3, 40, "rank 3 of 40, in the top 8%"},  // 7.5% rounded up: it is within 8%
+        {20, 40, "rank 20 of 40, in the top 50%"},
+        {21, 40, "rank 21 of 40, 20 results score higher"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rankText(c.rank, c.count), c.text) << c.rank << " of " << c.count;
 }
 
 TEST(BrowseTest, ResultPageShowsItsStandingAndComparisons) {
@@ -251,13 +365,25 @@ TEST(BrowseTest, ResultPageShowsItsStandingAndComparisons) {
     StoredResult stored;
     ASSERT_TRUE(store.findResult(id, &stored));
     const std::string html = standingHtml(store, stored);
-    EXPECT_TRUE(has(html, "Rank 2 of 4 with processor Test CPU 3000 (top 50%)"));
-    EXPECT_TRUE(has(html, "<svg"));
-    EXPECT_EQ(occurrences(html, "fill=\"#d9822b\""), 1u);
+    EXPECT_TRUE(has(
+        html, "Among results with processor Test CPU 3000: rank 2 of 4, 1 result scores higher."));
+    EXPECT_TRUE(has(html, "<svg class=\"chart histogram\""));
+    EXPECT_EQ(occurrences(html, "fill=\"#c25a00\""), 1u);
+    EXPECT_TRUE(has(html, "\xE2\x96\xBC this result"));
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_TRUE(has(html, "href=\"/compare?ids=" + std::to_string(id) + "," + std::to_string(older) + "\""));
     EXPECT_FALSE(has(html, "ids=" + std::to_string(id) + ",2\""));  // another processor
     EXPECT_TRUE(has(html, "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(id) + "\">"));
+
+    // The page's charts: one bar per score on one linear scale from 0 to the largest score
+    // (2 x 1500 = 3000, plus a twentieth), with the reference machine's 1000 marked on it.
+    const std::string page = viewPage(stored, stored.summary, html);
+    EXPECT_EQ(occurrences(page, "<svg class=\"chart reference\""), 2u);  // scores, Integer runs
+    EXPECT_EQ(barWidths(page, page.find("<svg class=\"chart reference\"")),
+              (std::vector<std::string>{"47.6%", "47.6%", "23.8%"}));  // 1500, 1500, 750 of 3150
+    EXPECT_EQ(occurrences(page, "<line class=\"ref\" x1=\"31.7%\""),
+              5u);  // 1000 of 3150, on each bar
+    EXPECT_TRUE(has(page, "href=\"/api/results/" + std::to_string(id) + ".csv\""));
 }
 
 TEST(BrowseTest, JsonIsValidAndCarriesTextExactly) {
@@ -273,13 +399,17 @@ TEST(BrowseTest, JsonIsValidAndCarriesTextExactly) {
     EXPECT_FALSE(has(result.body, "</script>"));
     EXPECT_FALSE(has(result.body, "\"key\""));
     const std::string expected = "quote\" back\\slash \x01 tab\t nl\n </script> \xE2\x82\xAC bad\xEF\xBF\xBD";
-    std::string out = python(result.body,
+    std::string out = python(
+        result.body,
         "m = {x['id']: x['value'] for x in data['metrics']}\n"
-        "r = data['sections'][0]['benchmarks'][0]['results'][0]\n"
+        "b = data['sections'][0]['benchmarks'][0]\n"
+        "r = b['results'][0]\n"
         "sys.stdout.buffer.write((m[6] + '|' + r['rate_text'] + '|' + data['profile'] + '|' +\n"
-        "    str(data['score']) + '|' + repr(r['rate']) + '|' + str(data['standing']['count'])).encode())");
+        "    str(data['score']) + '|' + repr(r['rate']) + '|' + str(data['standing']['count']) + "
+        "'|' +\n"
+        "    str(b['units']) + ' ' + b['units_text']).encode())");
     if (out == "skip") GTEST_SKIP() << "python3 not installed: JSON not checked by a second parser";
-    EXPECT_EQ(out, expected + "|\xF0\x9F\x98\x80 2.5 GB/s|ann|1000|25690112.0|1");
+    EXPECT_EQ(out, expected + "|\xF0\x9F\x98\x80 2.5 GB/s|ann|1000|25690112.0|1|2 B/sec");
 
     const std::string ids = std::to_string(a) + "," + std::to_string(b);
     out = python(apiCompareReply(store, params({{"ids", ids}})).body,
@@ -314,9 +444,38 @@ TEST(BrowseTest, CsvQuotesAndDefusesFormulas) {
     const BrowseReply r = apiSearchCsvReply(store, {});
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.attachmentName, "zephyrant-results.csv");
-    EXPECT_EQ(r.body, "id,created,score,version,processor,platform,os,profile\r\n"
-                      "1,1700000000,1000,Zephyrant 2.1.13,\"'=HYPERLINK(\"\"x\"\"), \"\"CPU\"\"\nline\","
-                      "Linux x86-64,Linux 6.1,'-ann\r\n");
+    EXPECT_EQ(r.body,
+              "id,created,score,version,processor,platform,os,profile\r\n"
+              "1,2023-11-14T22:13:20Z,1000,Zephyrant 2.1.13,\"'=HYPERLINK(\"\"x\"\"), "
+              "\"\"CPU\"\"\nline\","
+              "Linux x86-64,Linux 6.1,'-ann\r\n");
+}
+
+TEST(BrowseTest, BenchmarkCsvHasOneLinePerResultAndInstance) {
+    FakeResultStore store;
+    Sample s;
+    s.processor = "@CPU, \"fast\"";
+    const int a = store.add(summary(s), 1700000000);
+    const int b = addSample(store, 2000);
+    const BrowseReply one = apiResultCsvReply(store, std::to_string(a));
+    ASSERT_EQ(one.status, 200);
+    EXPECT_EQ(one.attachmentName, "zephyrant-result-1.csv");
+    const std::string header =
+        "result,created,processor,section,benchmark,threads,form,rate,units,rate_text,score\r\n";
+    EXPECT_EQ(one.body,
+              header +
+                  "1,2023-11-14T22:13:20Z,\"'@CPU, "
+                  "\"\"fast\"\"\",Integer,Blowfish,1,scalar,25690112.0,B/sec,24.5 MB/sec,1000\r\n"
+                  "1,2023-11-14T22:13:20Z,\"'@CPU, "
+                  "\"\"fast\"\"\",Integer,Blowfish,2,vector,51380224.0,B/sec,49 MB/sec,2000\r\n");
+    const BrowseReply both =
+        apiCompareCsvReply(store, params({{"ids", std::to_string(b) + "," + std::to_string(a)}}));
+    ASSERT_EQ(both.status, 200);
+    EXPECT_EQ(both.body.rfind(header + "2,", 0), 0u);
+    EXPECT_EQ(occurrences(both.body, "\r\n"), 5u);
+    EXPECT_EQ(apiResultCsvReply(store, "x").status, 400);
+    EXPECT_EQ(apiResultCsvReply(store, "9").status, 404);
+    EXPECT_EQ(apiCompareCsvReply(store, params({{"ids", "1"}})).status, 400);
 }
 
 // The routes reach the browser's answers through the real server, on each store engine.
@@ -344,8 +503,9 @@ TEST_P(BrowseServerTest, RoutesPagesAndApi) {
         {"/", 200, "text/html", "name=\"viewport\""},
         {"/search?page=1", 200, "text/html", "2 results"},
         {"/zephyrant2/view?id=1", 200, "text/html", "name=\"viewport\""},
-        {"/zephyrant2/view?id=1", 200, "text/html", "Rank 1 of 2 with processor"},
-        {"/?processor=TEST%20processor&min_score=1234&max_score=1234", 200, "text/html", "2 results"},
+        {"/zephyrant2/view?id=1", 200, "text/html", "rank 1 of 2, the highest score"},
+        {"/?processor=TEST%20processor&min_score=1234&max_score=1234", 200, "text/html",
+         "2 results"},
         {"/?processor=other", 200, "text/html", "0 results"},
         {"/compare?ids=1,2", 200, "text/html", "Comparison of 2 results"},
         {"/compare?ids=1", 400, "text/html", "give 2 to 8"},
@@ -356,6 +516,13 @@ TEST_P(BrowseServerTest, RoutesPagesAndApi) {
         {"/api/compare?ids=2,1", 200, "application/json", "\"ids\":[2,1]"},
         {"/api/search.csv", 200, "text/csv", "id,created,score"},
         {"/api/search.csv?page=x", 400, "text/plain", "page must be"},
+        {"/api/results/2.csv", 200, "text/csv", ",Integer,Blowfish,1,scalar,"},
+        {"/api/results/x.csv", 400, "text/plain", "whole number"},
+        {"/api/compare.csv?ids=2,1", 200, "text/csv", "\r\n2,"},
+        {"/api/profile?name=nobody", 404, "application/json", "no profile"},
+        {"/api/profile.csv?name=nobody", 404, "text/plain", "no profile"},
+        {"/compare?ids=1,2", 200, "text/html", "href=\"/api/compare?ids=1,2\""},
+        {"/zephyrant2/view?id=1", 200, "text/html", "href=\"/api/results/1.csv\""},
     };
     for (const Case& c : cases) {
         auto res = client.Get(c.path);

@@ -1,5 +1,5 @@
-# Script tests of the result server: the view page in a headless browser (skipped without
-# Chromium) and the end-to-end upload from the program.
+# Script tests of the result server: the pages in a headless browser, screenshots and an
+# accessibility check (skipped without Chromium) and the end-to-end upload from the program.
 if(TARGET zephyrant_server_lib)
     add_executable(zephyrant_sample_upload ${CMAKE_SOURCE_DIR}/tests/server/sample_upload.cpp)
     target_link_libraries(zephyrant_sample_upload PRIVATE zephyrant_server_lib)
@@ -10,6 +10,13 @@ if(TARGET zephyrant_server_lib)
                      $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>
                      ${CMAKE_BINARY_DIR}/screenshots)
     set_tests_properties(view_screenshot PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 240)
+
+    # axe-core in the same browser; installs its npm packages into the build tree when missing.
+    add_test(NAME page_accessibility
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/page_accessibility.sh
+                     $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>
+                     ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/screenshots)
+    set_tests_properties(page_accessibility PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 600)
 
     add_test(NAME upload_end_to_end
              COMMAND ${CMAKE_SOURCE_DIR}/tests/server/end_to_end.sh

@@ -1,7 +1,9 @@
-// zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]: uploads one sample
-// result document (made larger by the padding) and prints "ID KEY". With SCORE, every score and
-// rate in the document is scaled by SCORE / 1234, so the browser's pages have results that
-// differ. Used by the browser and end-to-end scripts and the server measurements in bench/.
+// zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR [BENCHMARKS]]]: uploads one
+// sample result document (made larger by the padding) and prints "ID KEY". With SCORE, every
+// score and rate in the document is scaled by SCORE / 1234, so the browser's pages have results
+// that differ. With BENCHMARKS, the Integer section holds that many benchmarks (two runs each),
+// as wide as a whole run of the program. Used by the browser and end-to-end scripts and the
+// server measurements in bench/.
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +26,23 @@ std::string scaleNumbers(std::string xml, const std::string& before, const std::
     return xml;
 }
 
+// `xml` with its one benchmark block repeated until there are `count`, each named apart.
+std::string widen(std::string xml, int count) {
+    const size_t start = xml.find("<benchmark ");
+    const size_t end = xml.find("</benchmark>\n", start);
+    if (start == std::string::npos || end == std::string::npos || count < 2) return xml;
+    const std::string block = xml.substr(start, end + 13 - start);
+    std::string blocks;
+    for (int n = 2; n <= count; ++n) {
+        std::string copy = block;
+        const size_t name = copy.find("\" id=\"101\"");
+        copy.replace(name, 10,
+                     " " + std::to_string(n) + "\" id=\"" + std::to_string(100 + n) + "\"");
+        blocks += copy;
+    }
+    return xml.insert(end + 13, blocks);
+}
+
 std::string document(int argc, char** argv) {
     zephyrant::testing::SampleOptions options;
     if (argc >= 3) options.padding.assign(std::strtoul(argv[2], nullptr, 10), 'p');
@@ -31,7 +50,8 @@ std::string document(int argc, char** argv) {
     options.score = std::atoi(argv[3]);
     options.processor = argv[4];
     const double factor = options.score / 1234.0;
-    std::string xml = zephyrant::testing::unsignedDocument(options);
+    std::string xml =
+        widen(zephyrant::testing::unsignedDocument(options), argc == 6 ? std::atoi(argv[5]) : 1);
     xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
     xml = scaleNumbers(xml, "<section name=\"Memory\" id=\"3\" percent=\"9\">\n<score>", "<", factor * factor);
     xml = scaleNumbers(xml, " score=\"", "\"", factor);
@@ -42,8 +62,9 @@ std::string document(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3 && argc != 5) {
-        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR]]\n";
+    if (argc != 2 && argc != 3 && argc != 5 && argc != 6) {
+        std::cerr << "usage: zephyrant_sample_upload HOST[:PORT] [PADDING_BYTES [SCORE PROCESSOR "
+                     "[BENCHMARKS]]]\n";
         return 2;
     }
     zephyrant::UploadTarget target;
