@@ -41,15 +41,14 @@ TEST(UploadReply, ReplyIsReadOnlyUpToItsBound) {
     std::ostringstream body;
     std::string chunk(1000, ' ');
     chunk.replace(0, 6, "12 34 ");
-    unsigned accepted = 0;
     int calls = 0;
     while (calls < 1000 &&
            write_cb(&chunk[0], 1, static_cast<unsigned>(chunk.size()), &body) == chunk.size()) {
         ++calls;
-        accepted += static_cast<unsigned>(chunk.size());
     }
     EXPECT_LT(calls, 1000);
     EXPECT_LE(body.str().size(), kMaxReplyBytes + 1);
+    EXPECT_LE(static_cast<size_t>(calls) * chunk.size(), kMaxReplyBytes + 1);
     UploadExchange exchange;
     exchange.code = CURLE_WRITE_ERROR;
     exchange.status = 200;
