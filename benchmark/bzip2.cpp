@@ -82,6 +82,17 @@ void checkText(int worker, const char* text, unsigned length, std::vector<WrongR
 
 }  // namespace
 
+void BZip2::poisonOutputs() {
+    for (int i = 0; i < threadCount; ++i) {
+        if (parameters->type == kTextCompress) {
+            std::memset(compressedBuffers[i], 0, g_bzip2DataLength);
+        } else {
+            std::memset(textBuffers[i], 0, textSize);
+        }
+        outputLengths[i] = 0;
+    }
+}
+
 void BZip2::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         if (parameters->type == kTextDecompress) {
