@@ -32,7 +32,7 @@ bool jpegDecompress(const Image* jpeg, Image* pixels);
 bool jpegCompress(const Image* pixels, Image* jpeg);
 
 // Truths about the compiled-in photograph from the reference programs of libjpeg-turbo 2.1.5
-// (tests/benchmark/jpeg_truth_test.cpp runs them): FNV-1a of the 800 x 600 RGB pixels `djpeg
+// (tests/benchmark/workload_truth_test.cpp runs them): FNV-1a of the 800 x 600 RGB pixels `djpeg
 // -ppm` decodes (accurate integer transform, smooth upsampling: what jpegDecompress asks for),
 // and length and FNV-1a of the stream `cjpeg -quality 100` makes of those pixels.
 constexpr int kPhotographWidth = 800;
