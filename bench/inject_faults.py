@@ -260,7 +260,7 @@ def fault_names():
     import re
     names = set()
     for _, _, new in PATCHES:
-        names.update(re.findall(r'zfault\("([0-9]{3}[a-zA-Z])"\)', new))
+        names.update(re.findall(r'"([0-9]{3}[a-zA-Z])"', new))
     return sorted(names)
 
 

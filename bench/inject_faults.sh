@@ -9,6 +9,11 @@ scratch=${1:-$(mktemp -d)}
 mkdir -p "$scratch/src"
 git -C "$source_root" archive HEAD | tar -x -C "$scratch/src"
 python3 "$source_root/bench/inject_faults.py" "$scratch/src" || exit 1
+# The shared compiler cache, where there is one: most of the scratch build is unchanged code.
+if command -v ccache >/dev/null; then
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    export CCACHE_BASEDIR="$scratch/src" CCACHE_NOHASHDIR=1
+fi
 cmake -S "$scratch/src" -B "$scratch/build" -DCMAKE_BUILD_TYPE=Release >"$scratch/cmake.log" 2>&1 || exit 1
 cmake --build "$scratch/build" -j2 --target zephyrant >"$scratch/build.log" 2>&1 ||
     { tail -n 30 "$scratch/build.log"; exit 1; }
