@@ -43,7 +43,8 @@ PATCHES = [
     # 101 Blowfish
     ("benchmark/blowfish.cpp", "    const BlowfishSchedule& tables = *schedule;",
      "    static BlowfishSchedule altered = *schedule;\n"
-     "    altered.s[0][7] ^= 0x100;\n"
+     "    static const bool once = (altered.p[3] ^= 0x100, true);\n"
+     "    (void)once;\n"
      "    const BlowfishSchedule& tables = zfault(\"101c\") ? altered : *schedule;\n"
      "    const unsigned limit = zfault(\"101b\") ? blockCount / 2 : blockCount;\n"
      "    const bool flip = zfault(\"101a\");"),
