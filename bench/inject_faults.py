@@ -225,7 +225,7 @@ PATCHES = [
 
     # 306e: an allocator that hands out one static block and frees nothing
     ("benchmark/memory_allocate.cpp", "        void* block = std::malloc(bytes);",
-     "        static char fake[4096];\n"
+     "        static char fake[8192];  // room for the slot table\n"
      "        void* block = zfault(\"306e\") ? static_cast<void*>(fake) : std::malloc(bytes);"),
     ("benchmark/memory_allocate.cpp", "        std::free(block);",
      "        if (!zfault(\"306e\")) std::free(block);"),
