@@ -73,7 +73,15 @@ Blowfish::Blowfish(const Parameters* parameters, unsigned blocks, const Blowfish
       schedule(schedule),
       zeroCipherLeft(zeroCipherLeft),
       zeroCipherRight(zeroCipherRight),
-      wrongBlockCounts(threadCount, 0) {}
+      wrongBlockCounts(threadCount, 0),
+      doneBlockCounts(threadCount, 0) {}
+
+void Blowfish::poisonOutputs() {
+    for (int i = 0; i < threadCount; ++i) {
+        wrongBlockCounts[i] = 0;
+        doneBlockCounts[i] = ~blockCount;
+    }
+}
 
 void Blowfish::reset() { byteCount = 0; }
 
@@ -85,7 +93,8 @@ void Blowfish::worker(int index) {
     const unsigned expectedLeft = zeroCipherLeft, expectedRight = zeroCipherRight;
     unsigned xl = 0, xr = 0;
     unsigned wrongBlocks = 0;
-    for (unsigned block = 0; block < blockCount; ++block) {
+    unsigned block = 0;
+    for (; block < blockCount; ++block) {
         encipherBlock(tables, xl, xr);
         if (xl != expectedLeft || xr != expectedRight) {
             ++wrongBlocks;
@@ -100,7 +109,10 @@ void Blowfish::worker(int index) {
         }
     }
     // Callers may drive more indices than the instance has workers; those go unchecked.
-    if (index < static_cast<int>(wrongBlockCounts.size())) wrongBlockCounts[index] = wrongBlocks;
+    if (index < static_cast<int>(wrongBlockCounts.size())) {
+        wrongBlockCounts[index] = wrongBlocks;
+        doneBlockCounts[index] = block;
+    }
     // 8 bytes enciphered and 8 deciphered per block; the product is 32-bit before widening.
     byteCount += static_cast<unsigned>(blockCount * 16u);
 }
@@ -109,7 +121,10 @@ void Blowfish::worker(int index) {
 // tools/blowfish_tables.cpp) and the zero block itself after deciphering.
 void Blowfish::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
-        if (wrongBlockCounts[i] != 0) {
+        if (doneBlockCounts[i] != blockCount) {
+            wrong->push_back({i, std::to_string(blockCount) + " blocks",
+                              std::to_string(doneBlockCounts[i]) + " blocks"});
+        } else if (wrongBlockCounts[i] != 0) {
             wrong->push_back(
                 {i, "no wrong block", std::to_string(wrongBlockCounts[i]) + " wrong blocks"});
         }

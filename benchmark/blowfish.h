@@ -47,7 +47,9 @@ class Blowfish : public Benchmark {
     // blocks that came out wrong.
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // Each worker's last run made no wrong block.
+    // No worker has made its blocks before its run.
+    void poisonOutputs() override;
+    // Each worker's last run made all its blocks and no wrong one.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
@@ -58,6 +60,7 @@ class Blowfish : public Benchmark {
     unsigned zeroCipherLeft;
     unsigned zeroCipherRight;
     std::vector<unsigned> wrongBlockCounts;  // each worker's, in its last call
+    std::vector<unsigned> doneBlockCounts;   // where each worker's block loop ended
 };
 
 }  // namespace zephyrant

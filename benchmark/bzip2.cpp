@@ -82,6 +82,20 @@ void checkText(int worker, const char* text, unsigned length, std::vector<WrongR
 
 }  // namespace
 
+void BZip2::poisonOutputs() {
+    for (int i = 0; i < threadCount; ++i) {
+        if (parameters->type == kTextCompress) {
+            std::memset(compressedBuffers[i], 0, g_bzip2DataLength);
+        } else {
+            std::memset(textBuffers[i], 0, textSize);
+        }
+        outputLengths[i] = 0;
+    }
+}
+
+// The compressed stream must be the stored one byte for byte: libbz2 has made the same bytes
+// for these settings since 1.0, and another valid stream would be other work (a block size or
+// work factor changed).
 void BZip2::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         if (parameters->type == kTextDecompress) {
@@ -89,21 +103,13 @@ void BZip2::verify(std::vector<WrongResult>* wrong) {
             continue;
         }
         const unsigned length = outputLengths[i];
-        if (length == static_cast<unsigned>(g_bzip2DataLength) &&
-            std::memcmp(compressedBuffers[i], g_bzip2Data, length) == 0) {
+        const unsigned stored = static_cast<unsigned>(g_bzip2DataLength);
+        if (length != stored) {
+            wrong->push_back({i, std::to_string(stored) + " bytes of stream",
+                              std::to_string(length) + " bytes"});
             continue;
         }
-        // Not the stored stream: right only if it gives the text back.
-        std::string text(kTextLength + kSlack, '\0');
-        unsigned textLength = static_cast<unsigned>(text.size());
-        const int status =
-            BZ2_bzBuffToBuffDecompress(&text[0], &textLength, compressedBuffers[i], length, 0, 0);
-        if (status != BZ_OK) {
-            wrong->push_back(
-                {i, "a stream that decompresses", "bzip2 status " + std::to_string(status)});
-            continue;
-        }
-        checkText(i, text.data(), textLength, wrong);
+        checkSameBytes(i, g_bzip2Data, compressedBuffers[i], length, wrong);
     }
 }
 

@@ -23,6 +23,9 @@ public:
     // Compress: each worker's stream equals the compiled-in one (made by the bzip2 program) or,
     // from another library release, decompresses to the text. Decompress: each worker's text
     // has the text's length and digest, taken from the bzip2 program's output.
+    // Each worker's output length 0 and its output buffer zero-filled up to the stream's or the
+    // text's length, so that no earlier run's output is left for a run that skips its work.
+    void poisonOutputs() override;
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 

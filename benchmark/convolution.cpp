@@ -61,12 +61,66 @@ Convolution::Convolution(const Parameters* parameters, const unsigned char* rgb,
     makeReference();
 }
 
+namespace {
+
+unsigned char clampInteger(int value) {
+    return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+// Room for (width - 2 radius) x (height - 2 radius) pixels, none when the image is too small.
+unsigned char* newOutput(const Image& source, int radius, Image* output) {
+    const int width = source.width - 2 * radius, height = source.height - 2 * radius;
+    const bool fits = width > 0 && height > 0;
+    output->width = fits ? width : 0;
+    output->height = fits ? height : 0;
+    delete[] output->data;
+    output->data = new unsigned char[3 * output->width * output->height];
+    return output->data;
+}
+
+}  // namespace
+
+void sharpenIntegers(const Image& source, Image* output) {
+    unsigned char* out = newOutput(source, 1, output);
+    const int stride = 3 * source.width;
+    for (int y = 1; y <= output->height; ++y) {
+        for (int x = 3; x < 3 * (output->width + 1); ++x) {
+            const unsigned char* p = source.data + y * stride + x;
+            *out++ = clampInteger(5 * p[0] - p[-3] - p[3] - p[-stride] - p[stride]);
+        }
+    }
+}
+
+void blurIntegers(const Image& source, Image* output) {
+    static const int binomial[5] = {1, 4, 6, 4, 1};
+    unsigned char* out = newOutput(source, 2, output);
+    const int stride = 3 * source.width;
+    for (int y = 2; y < output->height + 2; ++y) {
+        for (int x = 6; x < 3 * (output->width + 2); ++x) {
+            int sum = 0;
+            for (int i = 0; i < 5; ++i) {
+                for (int j = 0; j < 5; ++j)
+                    sum += binomial[i] * binomial[j] * source.data[(y + i - 2) * stride + x + 3 * (j - 2)];
+            }
+            *out++ = clampInteger(sum / 256);
+        }
+    }
+}
+
 void Convolution::makeReference() {
     outputs.resize(threadCount);
     if (parameters->type == kSharpenImage) {
-        convolve(image, sharpenKernel, 1, 1.0f, &reference);
+        sharpenIntegers(image, &reference);
     } else {
-        convolve(image, blurKernel, 2, 256.0f, &reference);
+        blurIntegers(image, &reference);
+    }
+}
+
+void Convolution::poisonOutputs() {
+    for (Image& output : outputs) {
+        const std::size_t bytes = 3u * static_cast<std::size_t>(output.width) * output.height;
+        if (output.data != nullptr) std::memset(output.data, 0, bytes);
+        output.width = output.height = 0;
     }
 }
 

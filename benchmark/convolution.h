@@ -15,6 +15,13 @@ namespace zephyrant {
 // the kernel gives an empty output.
 void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output);
 
+// The same filters, written apart from convolve() in integer arithmetic with their own weights:
+// sharpen is 5 x centre - the four edge neighbours, clamped to 0..255; blur the binomial
+// 1 4 6 4 1 in both directions, divided by 256 with truncation. Every product and sum in
+// convolve() is an integer below 2^24 and the scales are 1 and 2^-8, so both give the same bytes.
+void sharpenIntegers(const Image& source, Image* output);
+void blurIntegers(const Image& source, Image* output);
+
 class Convolution : public Benchmark {
 public:
     // Serves both the sharpen (205) and the blur (206) instance.
@@ -32,8 +39,11 @@ public:
     // One sharpen or blur pass over the whole image; the output is kept until the next pass.
     virtual void worker3x3(int index);
     virtual void worker5x5(int index);
-    // Each worker's output equals the filter applied once, single-threaded, at construction
-    // (the decoded photograph's exact pixels depend on the JPEG library's release).
+    // Zero-fills each worker's last output and forgets its size; the pass's new buffer is most
+    // likely the one the pass before freed, poisoned here, so a pass that writes only part of it
+    // cannot pass on an earlier pass's pixels.
+    void poisonOutputs() override;
+    // Each worker's output equals the integer filter's, applied once at construction.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 

@@ -1,6 +1,7 @@
 // The dot product workload and its scalar loop (built without auto-vectorisation).
 #include "benchmark/dot_product.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -10,13 +11,17 @@
 namespace zephyrant {
 namespace {
 
-float* filledVector(unsigned length, float value) {
-    float* vector = static_cast<float*>(alignedAlloc(length * sizeof(float), kVectorAlignment));
-    for (unsigned j = 0; j < length; ++j) vector[j] = value;
-    return vector;
+float* newVector(unsigned length) {
+    return static_cast<float*>(alignedAlloc(length * sizeof(float), kVectorAlignment));
 }
 
 }  // namespace
+
+float dotProductTerm(unsigned j, unsigned length) {
+    const float unit = 1.0f / 1024.0f;
+    if (j < length / 2) return 2.0f * unit;
+    return j == length / 2 ? -unit : -2.0f * unit;
+}
 
 float dotProductScalar(const float* a, const float* b, unsigned length, unsigned repetitions) {
     float s = 0.0f;
@@ -39,8 +44,12 @@ DotProduct::DotProduct(const Parameters* parameters, unsigned length, unsigned r
       vectorKernel(dotProductKernels().best()),
       workerSums(threadCount, 0.0f) {
     for (int t = 0; t < threadCount; ++t) {
-        inputA[t] = filledVector(length, 2.0f);
-        inputB[t] = filledVector(length, 4.0f);
+        inputA[t] = newVector(length);
+        inputB[t] = newVector(length);
+        for (unsigned j = 0; j < length; ++j) {
+            inputA[t][j] = dotProductTerm(j, length) / 2.0f;
+            inputB[t][j] = 2.0f;
+        }
     }
     if (!vectorKernel) vectorKernel = &dotProductScalar;  // no vector kernel for this processor
 }
@@ -66,16 +75,20 @@ void DotProduct::workerVector(int index) {
     sum += product;
 }
 
-float DotProduct::expectedSum(bool vector) const {
-    const unsigned long long terms = static_cast<unsigned long long>(length) * repetitions;
-    const unsigned long long lastExact = 1ULL << 24;  // 8 x 2^24 = 2^27
-    const bool oneRunningSum = !vector || vectorKernel == &dotProductScalar;
-    if (oneRunningSum && terms > lastExact) return 8.0f * static_cast<float>(lastExact);
-    return 8.0f * static_cast<float>(terms);
+// The pass's sum in closed form: (length / 2) x 2^-9 - 2^-10 - (length - length / 2 - 1) x 2^-9.
+float DotProduct::expectedSum() const {
+    if (length == 0) return 0.0f;
+    const double half = length / 2, rest = length - length / 2 - 1;
+    const double pass = (half * 2.0 - 1.0 - rest * 2.0) / 1024.0;
+    return static_cast<float>(pass * repetitions);
+}
+
+void DotProduct::poisonOutputs() {
+    for (float& sum : workerSums) sum = std::nanf("");
 }
 
 void DotProduct::verify(std::vector<WrongResult>* wrong) {
-    const float expected = expectedSum(parameters->simd);
+    const float expected = expectedSum();
     for (int i = 0; i < threadCount; ++i) {
         // Bit for bit: the sums are exact, so any difference is a wrong result.
         if (std::memcmp(&expected, &workerSums[i], sizeof(float)) != 0) {

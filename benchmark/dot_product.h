@@ -9,11 +9,17 @@
 
 namespace zephyrant {
 
+// The product a[j] x b[j] of element j of a pass of `length`: +2^-9 in the first half, then
+// -2^-10 once and -2^-9 for the rest. A pass sums to 2^-10 for an even length; the running sum
+// within a pass visits no value twice, so a run cut short anywhere in its last pass misses.
+float dotProductTerm(unsigned j, unsigned length);
+
 class DotProduct : public SIMDBenchmark {
 public:
     static Benchmark* factory(const Parameters* parameters);
 
-    // Gives every worker index its own two cache-line-aligned vectors, 2.0f and 4.0f throughout.
+    // Gives every worker index its own two cache-line-aligned vectors: a holds dotProductTerm(j)
+    // / 2 and b 2.0f throughout.
     DotProduct(const Parameters* parameters, unsigned length, unsigned repetitions);
     ~DotProduct() override;
 
@@ -30,12 +36,15 @@ public:
     // The workers' totals; read by tests only, the figure never depends on it.
     float total() const { return sum; }
 
-    // Each worker's sum against exact arithmetic: every product is 2 x 4 = 8, so the vector
-    // kernels' partial sums stay exact and total 8 x length x repetitions; the scalar loop's one
-    // running sum stops growing at 2^27, where adding 8 rounds back to it (ties to even).
+    // Not a number in every worker's sum before its run.
+    void poisonOutputs() override;
+    // Each worker's sum against exact arithmetic: every product and every partial sum, in the
+    // scalar loop and in each vector lane, is a multiple of 2^-10 below 2^14, so all are exact
+    // and the sum is repetitions x 2^-10 (for an even length), whatever the order of addition. A
+    // skipped pass or a pass cut short changes it.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
-    float expectedSum(bool vector) const;
+    float expectedSum() const;
 
 private:
     unsigned length;

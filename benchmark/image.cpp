@@ -74,6 +74,17 @@ bool jpegCompress(const Image* pixels, Image* jpeg) {
     return fitted;
 }
 
+bool isReferenceDecoding(const Image& pixels) {
+    if (pixels.width != kPhotographWidth || pixels.height != kPhotographHeight) return false;
+    const std::size_t bytes = 3u * static_cast<std::size_t>(pixels.width) * pixels.height;
+    return fnv1a64(pixels.data, bytes) == kPhotographPixelsDigest;
+}
+
+void reportWrongLibrary(int workers, const std::string& what, std::uint64_t digest,
+                        std::vector<WrongResult>* wrong) {
+    for (int i = 0; i < workers; ++i) wrong->push_back({i, what, "digest " + hexText(digest)});
+}
+
 void checkSameImage(int worker, const Image& reference, const Image& output,
                     std::vector<WrongResult>* wrong) {
     if (output.width != reference.width || output.height != reference.height) {

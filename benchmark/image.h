@@ -1,7 +1,10 @@
 // An RGB or encoded image, and the JPEG conversions shared by the image workloads.
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include <string>
 
 #include "framework/benchmark.h"
 
@@ -27,6 +30,24 @@ bool jpegDecompress(const Image* jpeg, Image* pixels);
 // Returns false when the stream did not fit (the buffer then holds only its start). The encoded
 // length is not stored back into `jpeg`.
 bool jpegCompress(const Image* pixels, Image* jpeg);
+
+// Truths about the compiled-in photograph from the reference programs of libjpeg-turbo 2.1.5
+// (tests/benchmark/workload_truth_test.cpp runs them): FNV-1a of the 800 x 600 RGB pixels `djpeg
+// -ppm` decodes (accurate integer transform, smooth upsampling: what jpegDecompress asks for),
+// and length and FNV-1a of the stream `cjpeg -quality 100` makes of those pixels.
+constexpr int kPhotographWidth = 800;
+constexpr int kPhotographHeight = 600;
+constexpr std::uint64_t kPhotographPixelsDigest = 0x2f80b09590c9bc68ULL;
+constexpr unsigned kEncodedPhotographLength = 238870;
+constexpr std::uint64_t kEncodedPhotographDigest = 0x8a977bbd61a7110bULL;
+
+// Whether `pixels` are the photograph's pixels as the reference decoder gives them.
+bool isReferenceDecoding(const Image& pixels);
+
+// Adds a wrong result for every one of `workers` saying that the library's answer for the
+// whole work, made once at construction, is not the reference programs' one (`what`).
+void reportWrongLibrary(int workers, const std::string& what, std::uint64_t digest,
+                        std::vector<WrongResult>* wrong);
 
 // Adds a wrong result for `worker` unless the decoded image `output` has the size and the bytes
 // of `reference` (the size is named first, then the first differing byte).

@@ -29,11 +29,38 @@ JpegCompress::JpegCompress(const Benchmark::Parameters* parameters)
     reference.data = new unsigned char[kOutputCapacity]();
     reference.size = kOutputCapacity;
     jpegCompress(&image, &reference);
+    checkLibrary();
+}
+
+// The input first: a wrong decoding would make the encoder's output wrong for another reason.
+void JpegCompress::checkLibrary() {
+    const std::size_t pixels = 3u * static_cast<std::size_t>(image.width) * image.height;
+    if (!isReferenceDecoding(image)) {
+        libraryFault = "pixels digest " + hexText(kPhotographPixelsDigest);
+        libraryDigest = fnv1a64(image.data, pixels);
+        return;
+    }
+    libraryDigest = fnv1a64(reference.data, kEncodedPhotographLength);
+    const bool endsThere = reference.data[kEncodedPhotographLength] == 0 &&
+                           reference.data[kEncodedPhotographLength - 1] == 0xd9 &&
+                           reference.data[kEncodedPhotographLength - 2] == 0xff;
+    if (libraryDigest != kEncodedPhotographDigest || !endsThere) {
+        libraryFault = std::to_string(kEncodedPhotographLength) + " bytes, stream digest " +
+                       hexText(kEncodedPhotographDigest);
+    }
+}
+
+void JpegCompress::poisonOutputs() {
+    for (Image& output : outputs) std::memset(output.data, 0, kCheckedBytes);
 }
 
 void JpegCompress::verify(std::vector<WrongResult>* wrong) {
+    if (!libraryFault.empty()) {
+        reportWrongLibrary(threadCount, libraryFault, libraryDigest, wrong);
+        return;
+    }
     for (int i = 0; i < threadCount; ++i) {
-        checkSameBytes(i, reference.data, outputs[i].data, kOutputCapacity, wrong);
+        checkSameBytes(i, reference.data, outputs[i].data, kCheckedBytes, wrong);
     }
 }
 

@@ -1,6 +1,8 @@
 // "Image Compress" (104): JPEG encoding of the decoded compiled-in photograph.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "benchmark/image.h"
@@ -19,8 +21,11 @@ public:
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // Each worker's stream equals the one encoded once, single-threaded, at construction (the
-    // exact bytes depend on the library release).
+    // Zero-fills each worker's output as far as the reference stream and a margin reach.
+    void poisonOutputs() override;
+    // Each worker's stream equals the one encoded once, single-threaded, at construction, and
+    // ends where it does; that one must itself be the reference encoder's stream of the
+    // reference decoder's pixels (kEncodedPhotographLength and kEncodedPhotographDigest).
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
@@ -29,11 +34,17 @@ public:
 
 private:
     static constexpr unsigned kOutputCapacity = 1048576;
+    // The stream and a margin past its end, which must stay as the poisoning left it.
+    static constexpr unsigned kCheckedBytes = kEncodedPhotographLength + 64;
+
+    void checkLibrary();
 
     atomic<unsigned long long> pixelCount;
     std::vector<Image> outputs;
     Image image;
     Image reference;
+    std::string libraryFault;  // what differs from the reference programs; empty when nothing
+    std::uint64_t libraryDigest = 0;
 };
 
 }  // namespace zephyrant

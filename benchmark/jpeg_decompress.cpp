@@ -26,6 +26,7 @@ JpegDecompress::JpegDecompress(const Benchmark::Parameters* parameters)
     jpeg.size = jpegSize;
     jpegDecompress(&jpeg, &reference);
     jpeg.data = nullptr;
+    referenceRight = isReferenceDecoding(reference);
 }
 
 JpegDecompress::~JpegDecompress() {
@@ -49,7 +50,21 @@ void JpegDecompress::worker(int index) {
     outputs[index].height = pixels.height;
 }
 
+void JpegDecompress::poisonOutputs() {
+    for (Image& output : outputs) {
+        const std::size_t bytes = 3u * static_cast<std::size_t>(output.width) * output.height;
+        if (output.data != nullptr) std::memset(output.data, 0, bytes);
+        output.width = output.height = 0;
+    }
+}
+
 void JpegDecompress::verify(std::vector<WrongResult>* wrong) {
+    if (!referenceRight) {
+        const std::size_t bytes = 3u * static_cast<std::size_t>(reference.width) * reference.height;
+        reportWrongLibrary(threadCount, "pixels digest " + hexText(kPhotographPixelsDigest),
+                           fnv1a64(reference.data, bytes), wrong);
+        return;
+    }
     for (int i = 0; i < threadCount; ++i) checkSameImage(i, reference, outputs[i], wrong);
 }
 

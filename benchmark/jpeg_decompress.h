@@ -20,8 +20,12 @@ public:
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // Each worker's pixels equal the ones decoded once, single-threaded, at construction (the
-    // exact pixels depend on the library release).
+    // Zero-fills each worker's last pixels and forgets their size: a decoding that did not
+    // happen, or wrote only part of its buffer, cannot pass on an earlier run's pixels (the
+    // buffer it gets is most likely the one freed by the run before, poisoned here).
+    void poisonOutputs() override;
+    // Each worker's pixels equal the ones decoded once, single-threaded, at construction, which
+    // must themselves be the reference decoder's (kPhotographPixelsDigest).
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
@@ -34,6 +38,7 @@ private:
     atomic<unsigned long long> pixelCount;
     std::vector<Image> outputs;  // each worker's last decoding
     Image reference;
+    bool referenceRight;  // the construction's decoding is the reference decoder's
 };
 
 }  // namespace zephyrant

@@ -123,6 +123,10 @@ std::string rowText(const char* what, int row, double value) {
 
 }  // namespace
 
+void LU::poisonOutputs() {
+    for (double* solution : solutions) std::fill(solution, solution + size, std::nan(""));
+}
+
 void LU::verify(std::vector<WrongResult>* wrong) {
     const int n = size;
     std::vector<double> v(n), uv(n), absUv(n), rowOf(n);

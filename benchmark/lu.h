@@ -36,6 +36,8 @@ public:
     // Invariants of each worker's last run, each row within kTolerance of its magnitude: the
     // factors multiply back to the rows of the matrix they were made from, in pivot order
     // (tested on one vector), and that matrix times the solution gives the right-hand side.
+    // Every solution entry not a number before the run: a solve that did not happen shows.
+    void poisonOutputs() override;
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
     static constexpr double kTolerance = 1e-10;

@@ -40,10 +40,32 @@ lua_State* newScriptInterpreter(const std::string& script) {
 
 Benchmark* Lua::factory(const Benchmark::Parameters* parameters) { return new Lua(parameters); }
 
+constexpr int Lua::kSieveBounds[];
+constexpr int Lua::kPrimeCounts[];
+
+namespace {
+
+// Wraps nsieve so that every count it returns is appended to the global table sieveCounts: a
+// call and a table store per sieve, against hundreds of thousands of operations inside one.
+const char kRecordCounts[] =
+    "local sieve = nsieve\n"
+    "sieveCounts = {}\n"
+    "nsieve = function(p, m)\n"
+    "  local count = sieve(p, m)\n"
+    "  local counts = sieveCounts\n"
+    "  counts[#counts + 1] = count\n"
+    "  return count\n"
+    "end\n";
+
+}  // namespace
+
 // Creating the interpreters and compiling the script stay outside the timed runs.
 Lua::Lua(const Benchmark::Parameters* parameters) : Benchmark(parameters), states(threadCount) {
     const std::string script = luaScript();
-    for (lua_State*& state : states) state = newScriptInterpreter(script);
+    for (lua_State*& state : states) {
+        state = newScriptInterpreter(script);
+        runChunk(state, kRecordCounts);
+    }
 }
 
 Lua::~Lua() {
@@ -55,36 +77,48 @@ void Lua::worker(int index) { runChunk(states[index], "benchmark()"); }
 
 namespace {
 
-// nsieve on a fresh table in `state`; -1 when the call fails or returns no number.
-long long sieveCount(lua_State* state, int bound) {
-    long long count = -1;
-    lua_getglobal(state, "nsieve");
-    lua_newtable(state);
-    lua_pushnumber(state, bound);
-    if (lua_pcall(state, 2, 1, 0) == 0 && lua_isnumber(state, -1)) {
-        count = static_cast<long long>(lua_tonumber(state, -1));
+// The counts recorded in `state` since the last poisoning, as text: "14683 7837 4203"; a
+// recorded value that is not a number reads as "?".
+std::string recordedCounts(lua_State* state) {
+    std::string text;
+    lua_getglobal(state, "sieveCounts");
+    const int recorded = lua_istable(state, -1) ? static_cast<int>(lua_objlen(state, -1)) : 0;
+    for (int k = 1; k <= recorded; ++k) {
+        lua_rawgeti(state, -1, k);
+        if (!text.empty()) text += ' ';
+        text += lua_isnumber(state, -1)
+                    ? std::to_string(static_cast<long long>(lua_tonumber(state, -1)))
+                    : std::string("?");
+        lua_pop(state, 1);
     }
     lua_settop(state, 0);
-    return count;
+    return text.empty() ? std::string("no counts") : text;
+}
+
+std::string expectedCounts() {
+    std::string text;
+    for (int k = 0; k < Lua::kSieves; ++k)
+        text += (k == 0 ? "" : " ") + std::to_string(Lua::kPrimeCounts[k]);
+    return text;
 }
 
 }  // namespace
 
+void Lua::poisonOutputs() {
+    for (lua_State* state : states) runChunk(state, "sieveCounts = {}");
+}
+
 void Lua::verify(std::vector<WrongResult>* wrong) {
+    const std::string expected = expectedCounts();
     for (int i = 0; i < threadCount; ++i) {
-        const long long count = sieveCount(states[i], kCheckBound);
-        if (count != kCheckPrimes) {
-            wrong->push_back(
-                {i, std::to_string(kCheckPrimes) + " primes up to " + std::to_string(kCheckBound),
-                 std::to_string(count)});
-        }
+        const std::string got = recordedCounts(states[i]);
+        if (got != expected) wrong->push_back({i, "prime counts " + expected, got});
     }
 }
 
-// The worker's interpreter miscounts from now on, by one.
+// The last count the worker's interpreter recorded, off by one.
 void Lua::spoilOutput(int index) {
-    runChunk(states[index],
-             "local sieve = nsieve; nsieve = function(p, m) return sieve(p, m) + 1 end");
+    runChunk(states[index], "local c = sieveCounts; c[#c] = (c[#c] or 0) + 1");
 }
 
 double Lua::computeResult(double elapsed) {

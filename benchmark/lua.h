@@ -22,14 +22,18 @@ public:
     void reset() override {}
     void worker(int index) override;
     double computeResult(double elapsed) override;
-    // The timed calls discard their prime counts, so each worker's interpreter sieves once
-    // more, to kCheckBound, and must count the primes known to lie below it.
+    // Empties every interpreter's record of the counts its sieves returned.
+    void poisonOutputs() override;
+    // benchmark() drops the counts its three sieves return, so each interpreter's nsieve is
+    // wrapped at construction to record them: the timed call must have recorded exactly
+    // pi(160,000), pi(80,000) and pi(40,000), in that order.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
-    // pi(40,000): the smallest of the workload's three sieves, a seventh of a call's work.
-    static constexpr int kCheckBound = 40000;
-    static constexpr int kCheckPrimes = 4203;
+    // The prime counts below each sieve's bound, from an independent sieve in exact integers.
+    static constexpr int kSieves = 3;
+    static constexpr int kSieveBounds[kSieves] = {160000, 80000, 40000};
+    static constexpr int kPrimeCounts[kSieves] = {14683, 7837, 4203};
 
 private:
     std::vector<lua_State*> states;

@@ -71,6 +71,10 @@ void Mandelbrot::worker(int index) {
     flopCount += operations;
 }
 
+void Mandelbrot::poisonOutputs() {
+    for (unsigned long long& operations : workerOperations) operations = ~expectedOperations;
+}
+
 void Mandelbrot::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i)
         checkEqual(i, expectedOperations, workerOperations[i], wrong);

@@ -27,6 +27,8 @@ public:
     void worker(int index) override;
     double computeResult(double elapsed) override;
     // Each worker's operation count, a sum over every point's iterations, is the expected one.
+    // No worker's count is the expected one before its run.
+    void poisonOutputs() override;
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 

@@ -22,12 +22,25 @@ Memory::Memory(const Parameters* parameters, unsigned words)
       buffers(threadCount),
       wordCount(words),
       readSum(0),
-      workerSums(threadCount, 0) {
+      workerSums(threadCount, 0),
+      writeValue(0) {
     const std::size_t bytes = (static_cast<std::size_t>(words) + kSlackWords) * sizeof(unsigned);
     for (unsigned*& words_of_worker : buffers) {
         words_of_worker = static_cast<unsigned*>(largeBlockAlloc(bytes));
-        std::memset(words_of_worker, 0, bytes);
+        for (unsigned i = 0; i < words; ++i) words_of_worker[i] = i + 1;
+        for (unsigned i = 0; i < kSlackWords; ++i) words_of_worker[words + i] = 0;
     }
+}
+
+// Word values 1 and up: the write runs store 1, 2, 3, ... after the first word's own 1, so a
+// run's value is never what the previous run left in any word.
+void Memory::reset() {
+    if (parameters->type == kWriteSequential) ++writeValue;
+}
+
+// The read sum of a worker that did not run differs from every prefix's sum.
+void Memory::poisonOutputs() {
+    for (unsigned& sum : workerSums) sum = expectedReadSum(wordCount) ^ 1u;
 }
 
 Memory::~Memory() {
@@ -36,7 +49,7 @@ Memory::~Memory() {
 
 void Memory::worker(int index) {
     if (parameters->type == kReadSequential) workerSums[index] = readLoop(buffers[index]);
-    if (parameters->type == kWriteSequential) writeLoop(buffers[index]);
+    if (parameters->type == kWriteSequential) writeLoop(buffers[index], writeValue);
 }
 
 double Memory::computeResult(double elapsed) {
@@ -44,10 +57,10 @@ double Memory::computeResult(double elapsed) {
     return bytes / elapsed;
 }
 
-// Returns the sum it reached: the start (the shared sink) plus every word read.
+// Returns the sum of every word read, modulo 2^32.
 unsigned Memory::readLoop(const unsigned* words) {
     const unsigned count = wordCount;
-    unsigned sum = readSum;
+    unsigned sum = 0;
     if (count == 0) return sum;
     for (unsigned i = 0; i < count; i += 4) {
         sum = sum + words[i] + words[i + 1] + words[i + 2] + words[i + 3];
@@ -56,11 +69,19 @@ unsigned Memory::readLoop(const unsigned* words) {
     return sum;
 }
 
+// A prefix of m < n words reaches the same sum only if (n - m)(n + m + 1) / 2 is a multiple of
+// 2^32: for odd n - m, 2^33 would have to divide n + m + 1 < 2^32; for even, n - m itself.
+unsigned expectedReadSum(unsigned words) {
+    const unsigned long long n = words;
+    return static_cast<unsigned>(n * (n + 1) / 2);
+}
+
 void Memory::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
-        if (parameters->type == kReadSequential) checkEqual(i, 0, workerSums[i], wrong);
+        if (parameters->type == kReadSequential)
+            checkEqual(i, expectedReadSum(wordCount), workerSums[i], wrong);
         if (parameters->type == kWriteSequential)
-            checkEveryWord(i, buffers[i], wordCount, 0, wrong);
+            checkEveryWord(i, buffers[i], wordCount, writeValue, wrong);
     }
 }
 
@@ -71,10 +92,10 @@ void Memory::spoilOutput(int index) {
 
 // Built with -fno-tree-loop-distribute-patterns (benchmark/build.cmake): otherwise the compiler
 // turns this loop into a memset call, which is the other benchmark's subject.
-void Memory::writeLoop(unsigned* words) {
+void Memory::writeLoop(unsigned* words, unsigned value) {
     const unsigned count = wordCount;
     if (count == 0) return;
-    for (unsigned i = 0; i < count; ++i) words[i] = 0;
+    for (unsigned i = 0; i < count; ++i) words[i] = value;
 }
 
 }  // namespace zephyrant

@@ -1,6 +1,7 @@
 // "Stdlib Allocate": malloc/free pairs per second on a churning set of small blocks.
 #include "benchmark/memory_allocate.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -16,11 +17,13 @@ struct SystemHeap {
     void* allocate(std::size_t bytes) {
         void* block = std::malloc(bytes);
         ++counts.allocated;
+        counts.allocatedAddresses += reinterpret_cast<std::uintptr_t>(block);
         if (block == nullptr && bytes != 0) ++counts.refused;
         return block;
     }
     void release(void* block) {
         ++counts.released;
+        counts.releasedAddresses += reinterpret_cast<std::uintptr_t>(block);
         std::free(block);
     }
     MemoryAllocate::HeapCounts counts;
@@ -46,16 +49,25 @@ void MemoryAllocate::worker(int index) {
     allocationCount += churnAllocationCount(replacements);
 }
 
+void MemoryAllocate::poisonOutputs() {
+    for (HeapCounts& counts : workerCounts) counts = HeapCounts();
+}
+
 void MemoryAllocate::verify(std::vector<WrongResult>* wrong) {
     const unsigned long long expected = churnAllocationCount(replacements);
     for (int i = 0; i < threadCount; ++i) {
         const HeapCounts& counts = workerCounts[i];
-        if (counts.allocated != expected || counts.released != expected || counts.refused != 0) {
+        if (counts.allocated != expected || counts.released != expected || counts.refused != 0 ||
+            counts.allocatedAddresses != counts.releasedAddresses) {
             wrong->push_back({i,
-                              std::to_string(expected) + " allocations and releases, none refused",
+                              std::to_string(expected) +
+                                  " allocations and releases, none refused, the same addresses",
                               std::to_string(counts.allocated) + " allocations, " +
                                   std::to_string(counts.released) + " releases, " +
-                                  std::to_string(counts.refused) + " refused"});
+                                  std::to_string(counts.refused) + " refused, " +
+                                  (counts.allocatedAddresses == counts.releasedAddresses
+                                       ? "released what was allocated"
+                                       : "released other addresses")});
         }
     }
 }

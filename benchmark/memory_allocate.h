@@ -21,8 +21,12 @@ class MemoryAllocate : public Benchmark {
 
     unsigned long long allocations() const { return allocationCount; }
 
+    // No worker has counts before its run.
+    void poisonOutputs() override;
     // Each worker's last churn made exactly the allocations and releases its definition gives
-    // (replacements + 1,024 slots + the slot table), every non-empty request answered.
+    // (replacements + 1,024 slots + the slot table), every non-empty request answered, and
+    // released exactly the addresses the allocator handed out (their sums agree modulo 2^64):
+    // a release skipped, doubled or given another block shows.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
@@ -31,6 +35,8 @@ class MemoryAllocate : public Benchmark {
         unsigned long long allocated = 0;
         unsigned long long released = 0;
         unsigned long long refused = 0;  // null for a request of more than 0 bytes
+        unsigned long long allocatedAddresses = 0;  // sum of the addresses handed out
+        unsigned long long releasedAddresses = 0;   // sum of the addresses released
     };
 
   private:

@@ -36,6 +36,10 @@ void MemoryLibrary::worker(int index) {
     }
 }
 
+void MemoryLibrary::poisonOutputs() {
+    for (char* target : targetBuffers) std::memset(target, kTargetFill, bufferSize);
+}
+
 void MemoryLibrary::verify(std::vector<WrongResult>* wrong) {
     for (int i = 0; i < threadCount; ++i) {
         if (parameters->type == kStdlibWrite &&

@@ -35,6 +35,9 @@ class MemoryLibrary : public Benchmark {
 
     // Write: every byte of every worker's target reads back as 0. Copy: every worker's target
     // equals its source, whatever the source holds.
+    // Fills every target with kTargetFill again before each run: what an earlier run wrote must
+    // not satisfy the check of a run that wrote less.
+    void poisonOutputs() override;
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 

@@ -17,6 +17,9 @@ float* newArray(unsigned elements) {
     return static_cast<float*>(largeBlockAlloc(elements * sizeof(float)));
 }
 
+// c's fill: not 3, which the add kernel writes there.
+constexpr float kFillC = 5.0f;
+
 void fill(float* array, unsigned elements, float value) {
     for (unsigned j = 0; j < elements; ++j) array[j] = value;
 }
@@ -75,7 +78,7 @@ void Stream::reset() {
     for (int i = 0; i < threadCount; ++i) {
         fill(a[i], elementCount, 1.0f);
         fill(b[i], elementCount, 2.0f);
-        fill(c[i], elementCount, 3.0f);
+        fill(c[i], elementCount, kFillC);
     }
 }
 
@@ -95,12 +98,13 @@ float* Stream::written(int index) const {
     }
 }
 
+// Written out rather than computed from the fills: a changed fill or factor must show.
 float Stream::writtenValue() const {
     switch (parameters->type) {
         case kStreamCopy: return 1.0f;
-        case kStreamScale: return kStreamFactor * 3.0f;
-        case kStreamAdd: return 1.0f + 2.0f;
-        default: return 2.0f + kStreamFactor * 3.0f;
+        case kStreamScale: return 15.0f;
+        case kStreamAdd: return 3.0f;
+        default: return 17.0f;
     }
 }
 

@@ -24,8 +24,9 @@ class Stream : public SIMDBenchmark {
     void workerVector(int index) override;
     double computeResult(double elapsed) override;
 
-    // reset() fills a, b and c with 1, 2 and 3, and the kernels round exactly, so the array each
-    // worker's kernel wrote holds one value throughout: copy 1, scale 9, add 3, triad 11.
+    // reset() fills a, b and c with 1, 2 and 5 before every run, and the kernels round exactly,
+    // so the array each worker's kernel wrote holds one value throughout: copy 1, scale 15,
+    // add 3, triad 17; none is what the fill left in that array, so a skipped element shows.
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 

@@ -143,7 +143,7 @@ void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
         std::cerr << "wrong result in " << Metadata::benchmark_name(measured->type) << " ("
                   << measured->threads << (measured->threads == 1 ? " thread, " : " threads, ")
                   << (measured->simd ? "vector" : "scalar") << "), worker " << wrong.worker
-                  << ": expected " << wrong.expected << ", got " << wrong.got << "." << std::endl;
+                  << ", timed run " << wrong.run << ": expected " << wrong.expected << ", got " << wrong.got << "." << std::endl;
     }
 }
 

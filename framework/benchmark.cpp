@@ -23,15 +23,33 @@ void reportStartFailure(BenchmarkType type, int threads, int error) {
 }
 
 // The test seam's choice; constant-initialised, so it may be set during static initialisation.
-BenchmarkType spoiledType = kNoBenchmark;
-int spoiledWorker = 0;
+BenchmarkType faultType = kNoBenchmark;
+int faultWorker = 0;
+int faultRun = -1;
+InjectedFault faultKind = InjectedFault::kNone;
 
 }  // namespace
 
-void spoilWorkerOutputForTests(BenchmarkType type, int index) {
-    spoiledType = type;
-    spoiledWorker = index;
+void injectFaultForTests(BenchmarkType type, int index, int run, InjectedFault fault) {
+    faultType = type;
+    faultWorker = index;
+    faultRun = run;
+    faultKind = fault;
 }
+
+void spoilWorkerOutputForTests(BenchmarkType type, int index) {
+    injectFaultForTests(type, index, -1, InjectedFault::kWrongOutput);
+}
+
+namespace {
+
+// Whether the seam puts `fault` into worker `index` of timed run `run` of an instance of `type`.
+bool faultInjected(InjectedFault fault, BenchmarkType type, int index, int run) {
+    return faultKind == fault && faultType != kNoBenchmark && faultType == type &&
+           faultWorker == index && (faultRun < 0 || faultRun == run);
+}
+
+}  // namespace
 
 int workerThreadCount(bool multithreaded) {
     if (!multithreaded) return 1;
@@ -44,7 +62,7 @@ void Benchmark::Worker::thread_main() {
         ThreadAffinity affinity;
         affinity.set_default_affinity();
     }
-    owner->worker(index);
+    if (!skip) owner->worker(index);
 }
 
 Benchmark::Benchmark(const Parameters* parameters)
@@ -89,8 +107,13 @@ void Benchmark::run() {
 
     // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
     std::pair<double, double> best(0.0, 0.0);
+    wrongOutputs.clear();
+    for (double& rate : resultRecord->runRates) rate = 0.0;
     for (int run = 0; run < kTimedRuns; ++run) {
         reset();
+        poisonOutputs();
+        for (int i = 0; i < threadCount; ++i)
+            workers[i]->skip = faultInjected(InjectedFault::kSkippedWork, parameters->type, i, run);
         int startError = 0;
         const double elapsed = timedRun(workers.data(), threads.data(), &startError);
         // A worker that never ran did none of the work its rate would count: no rate at all.
@@ -100,6 +123,12 @@ void Benchmark::run() {
             break;
         }
         const std::pair<double, double> current(computeResult(elapsed), elapsed);
+        // Wrong work has no rate: neither the best nor any run's figure may be published.
+        if (!checkOutputs(run)) {
+            for (double& rate : resultRecord->runRates) rate = 0.0;
+            best = std::make_pair(0.0, 0.0);
+            break;
+        }
         resultRecord->runRates[run] = current.first;
         if (run == 0 || current > best) best = current;
     }
@@ -111,18 +140,17 @@ void Benchmark::run() {
     resultRecord->threads = threadCount;
     resultRecord->simd = parameters->simd;
     for (Worker* worker : workers) delete worker;
-    stay.reset();  // the check is not measured; the caller gets its processors back first
-    checkOutputs();
 }
 
-// After the timed runs: what the last run left is checked; nothing here is timed or counted.
-void Benchmark::checkOutputs() {
-    wrongOutputs.clear();
-    if (spoiledType != kNoBenchmark && spoiledType == parameters->type && spoiledWorker >= 0 &&
-        spoiledWorker < threadCount) {
-        spoilOutput(spoiledWorker);
+// After each timed run and before the next: nothing here is timed or counted.
+bool Benchmark::checkOutputs(int run) {
+    for (int i = 0; i < threadCount; ++i) {
+        if (faultInjected(InjectedFault::kWrongOutput, parameters->type, i, run)) spoilOutput(i);
     }
+    const std::size_t before = wrongOutputs.size();
     verify(&wrongOutputs);
+    for (std::size_t i = before; i < wrongOutputs.size(); ++i) wrongOutputs[i].run = run + 1;
+    return wrongOutputs.size() == before;
 }
 
 void SIMDBenchmark::worker(int index) {

@@ -26,6 +26,14 @@ struct WrongResult {
     int worker;
     std::string expected;
     std::string got;
+    int run = 0;  // the timed run it was found after, counted from 1; set by run()
+};
+
+// The faults the test seam can put into one worker of one timed run.
+enum class InjectedFault {
+    kNone,
+    kWrongOutput,  // the output is spoiled after the run, before its check
+    kSkippedWork,  // the worker does none of its work in the run
 };
 
 class Benchmark {
@@ -43,6 +51,8 @@ public:
         Worker(Benchmark* owner, int index) : owner(owner), index(index) {}
         virtual ~Worker() {}
         void thread_main() override;
+        // Set outside the timed interval: the test seam's worker that does none of its work.
+        bool skip = false;
 
     private:
         Benchmark* owner;
@@ -57,24 +67,30 @@ public:
     Benchmark& operator=(const Benchmark&) = delete;
 
     virtual BenchmarkUnit units() = 0;
-    // Makes the eight timed runs and fills result(). Blocks until done.
+    // Makes the eight timed runs and fills result(). Blocks until done. Every run's outputs are
+    // checked after it; an instance with a wrong output reports no rate (value 0, no run rates).
     virtual void run();
     virtual Result* result();
 
     // Restores the work state before each timed run, outside the timing, with no worker alive.
     virtual void reset() = 0;
+    // Called after reset(), before each timed run and outside the timing: leaves every worker's
+    // output in a state the check rejects, so that a run which skips its work, or part of it,
+    // cannot pass on what an earlier run left.
+    virtual void poisonOutputs() {}
     // Runs on its own thread, concurrently with the other indices of the same run.
     virtual void worker(int index) = 0;
     // Turns a run's elapsed seconds into its rate; called after every worker has been joined.
     virtual double computeResult(double elapsed) = 0;
 
     // Checks every worker's output of the last timed run against an answer that does not come
-    // from the same computation, adding one entry per wrong worker. Called by run() after the
-    // timed runs, on the calling thread, outside every timed interval. Nothing to check here.
+    // from the same computation, adding one entry per wrong worker. Called by run() after every
+    // timed run, on the calling thread, outside every timed interval. Nothing to check here.
     virtual void verify(std::vector<WrongResult>* wrong) { (void)wrong; }
     // Spoils worker `index`'s output the way a faulty core would, for tests of verify().
     virtual void spoilOutput(int index) { (void)index; }
-    // What the check after the last run() found; empty when every output was right.
+    // What the checks of the last run() found, from the first timed run that had a wrong output
+    // (run() stops there); empty when every output was right.
     const std::vector<WrongResult>& wrongResults() const { return wrongOutputs; }
 
     int threads() const { return threadCount; }
@@ -91,7 +107,8 @@ protected:
 private:
     // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
     double timedRun(Worker** workers, Thread** threads, int* startError);
-    void checkOutputs();
+    // Checks timed run `run`'s outputs; false, with the wrong outputs recorded, when any is wrong.
+    bool checkOutputs(int run);
 
     std::vector<WrongResult> wrongOutputs;
 };
@@ -111,8 +128,11 @@ typedef Benchmark* (*Factory)(const Benchmark::Parameters*);
 // Number of worker threads for an instance: 1, or the logical processor count but at least 2.
 int workerThreadCount(bool multithreaded);
 
-// Test seam: from now on every instance of `type` has worker `index`'s output spoiled after its
-// timed runs, before the check. kNoBenchmark ends it. Call only while no instance is running.
+// Test seam: from now on every instance of `type` has `fault` in worker `index` in timed run `run`
+// (counted from 0; -1 for every run). kNoBenchmark or InjectedFault::kNone ends it. Call only
+// while no instance is running.
+void injectFaultForTests(BenchmarkType type, int index, int run, InjectedFault fault);
+// Test seam: worker `index`'s output spoiled after every timed run of every instance of `type`.
 void spoilWorkerOutputForTests(BenchmarkType type, int index);
 
 }  // namespace zephyrant

@@ -177,7 +177,7 @@ TEST(BlowfishWorkloadTest, WrongExpectedCiphertextFailsEveryWorkerOfAFullRun) {
     blowfish.run();
     ASSERT_EQ(static_cast<std::size_t>(blowfish.threads()), blowfish.wrongResults().size());
     for (int i = 0; i < blowfish.threads(); ++i) EXPECT_EQ(i, blowfish.wrongResults()[i].worker);
-    EXPECT_GT(blowfish.result()->value, 0.0);
+    EXPECT_EQ(0.0, blowfish.result()->value);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ TEST(DotProductTest, BothFormsComputeTheSameSums) {
         DotProduct product(&parameters, 1000, 10);
         product.reset();
         for (int index = 0; index < product.threads(); ++index) product.worker(index);
-        EXPECT_EQ(80000.0f * product.threads(), product.total()) << (simd ? "vector" : "scalar");
+        // Each pass of 1,000 terms sums to 2^-10 exactly: 500 x 2^-9 - 2^-10 - 499 x 2^-9.
+        EXPECT_EQ(10.0f / 1024.0f * product.threads(), product.total())
+            << (simd ? "vector" : "scalar");
     }
 }
 

@@ -86,18 +86,46 @@ TEST(OutputCheckTest, EveryWorkloadCatchesOneSpoiledWorker) {
     }
 }
 
-// The seam acts inside run(), after the timed runs; the next run without it is right again.
-TEST(OutputCheckTest, RunChecksAfterTheTimedRunsThroughTheSeam) {
+// The seam acts inside run(), after the chosen timed run; the instance stops there and reports
+// no rate. The next run without it is right again and has its rates.
+TEST(OutputCheckTest, RunChecksEveryTimedRunThroughTheSeam) {
     const Benchmark::Parameters parameters = {kBlowfish, true, false};
     Blowfish blowfish(&parameters, 64);
-    spoilWorkerOutputForTests(kBlowfish, 1);
+    injectFaultForTests(kBlowfish, 1, 4, InjectedFault::kWrongOutput);
     blowfish.run();
-    spoilWorkerOutputForTests(kNoBenchmark, 0);
+    injectFaultForTests(kNoBenchmark, 0, -1, InjectedFault::kNone);
     ASSERT_EQ(1u, blowfish.wrongResults().size());
     EXPECT_EQ(1, blowfish.wrongResults()[0].worker);
-    EXPECT_GT(blowfish.result()->value, 0.0);  // the rate is still measured and reported
+    EXPECT_EQ(5, blowfish.wrongResults()[0].run);
+    EXPECT_EQ(0.0, blowfish.result()->value);
+    for (double rate : blowfish.result()->runRates) EXPECT_EQ(0.0, rate);
     blowfish.run();
     EXPECT_TRUE(blowfish.wrongResults().empty());
+    EXPECT_GT(blowfish.result()->value, 0.0);
+    for (double rate : blowfish.result()->runRates) EXPECT_GT(rate, 0.0);
+}
+
+// Every workload in every form, every fault the seam makes, in a run that is neither the first
+// nor the last: the check after that run names the worker, and the instance has no rate. One
+// worker each: the multi-threaded forms share the code, and the test above covers every worker.
+TEST(OutputCheckTest, EveryWorkloadCatchesEveryInjectedFaultInAMiddleRun) {
+    const int run = 2;
+    for (const Form& form : kForms) {
+        const std::string name =
+            Metadata::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
+        const Benchmark::Parameters parameters = {form.type, false, form.simd};
+        const Factory factory = Metadata::benchmark_factory(form.type);
+        for (InjectedFault fault : {InjectedFault::kWrongOutput, InjectedFault::kSkippedWork}) {
+            std::unique_ptr<Benchmark> benchmark(factory(&parameters));
+            injectFaultForTests(form.type, 0, run, fault);
+            benchmark->run();
+            injectFaultForTests(kNoBenchmark, 0, -1, InjectedFault::kNone);
+            const std::string label = name + (fault == InjectedFault::kSkippedWork ? " skipped" : " wrong");
+            ASSERT_EQ(1u, benchmark->wrongResults().size()) << label;
+            EXPECT_EQ(run + 1, benchmark->wrongResults()[0].run) << label;
+            EXPECT_EQ(0.0, benchmark->result()->value) << label;
+        }
+    }
 }
 
 // Digest values from Python: the FNV-1a reference vectors.

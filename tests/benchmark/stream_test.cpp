@@ -21,11 +21,13 @@ struct KernelCase {
     float expected;         // every written element after reset() and one pass
 };
 
+// The values by hand from the fills a = 1, b = 2, c = 5 and the factor 3.
+
 const KernelCase kCases[] = {
     {kStreamCopy, 8388608.0, 'c', 1.0f},
-    {kStreamScale, 8388608.0, 'b', 9.0f},
+    {kStreamScale, 8388608.0, 'b', 15.0f},
     {kStreamAdd, 12582912.0, 'c', 3.0f},
-    {kStreamTriad, 12582912.0, 'a', 11.0f},
+    {kStreamTriad, 12582912.0, 'a', 17.0f},
 };
 
 float* writtenArray(Stream& stream, char name) {
@@ -73,7 +75,7 @@ TEST(StreamTest, OtherCodesDoNoWorkAndCountNothing) {
     Stream stream(&parameters, 64);
     stream.reset();
     stream.worker(0);
-    for (unsigned j = 0; j < 64; ++j) ASSERT_EQ(3.0f, stream.arrayC(0)[j]);
+    for (unsigned j = 0; j < 64; ++j) ASSERT_EQ(5.0f, stream.arrayC(0)[j]);
     EXPECT_EQ(0.0, stream.computeResult(1.0));
 }
 

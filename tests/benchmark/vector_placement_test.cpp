@@ -44,7 +44,9 @@ TEST(VectorPlacementTest, SequentialBuffersStartOnALargePage) {
         const Benchmark::Parameters parameters = {type, false, false};
         Memory memory(&parameters, 4096 + 5);
         EXPECT_EQ(0u, address(memory.buffer(0)) % kLargeBlockAlignment);
-        for (unsigned i = 0; i < 4096 + 5 + 3; ++i) ASSERT_EQ(0u, memory.buffer(0)[i]) << i;
+        // Written before any run: the pattern 1, 2, 3, ... and the three spare words 0.
+        for (unsigned i = 0; i < 4096 + 5; ++i) ASSERT_EQ(i + 1, memory.buffer(0)[i]) << i;
+        for (unsigned i = 4096 + 5; i < 4096 + 5 + 3; ++i) ASSERT_EQ(0u, memory.buffer(0)[i]) << i;
     }
 }
 
@@ -54,7 +56,7 @@ TEST(VectorPlacementTest, StreamArraysStartOnALargePageAndAreWrittenAtOnce) {
     const Benchmark::Parameters parameters = {kStreamTriad, true, true};
     Stream stream(&parameters, 1001);
     for (int i = 0; i < stream.threads(); ++i) {
-        const float values[] = {1.0f, 2.0f, 3.0f};
+        const float values[] = {1.0f, 2.0f, 5.0f};
         float* arrays[] = {stream.arrayA(i), stream.arrayB(i), stream.arrayC(i)};
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(0u, address(arrays[k]) % kLargeBlockAlignment) << i << " " << k;

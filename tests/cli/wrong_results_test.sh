@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A program whose Mandelbrot worker 0 computes wrong: the line on standard error for each wrong
-# worker (also under -q), exit status 3, no upload and no prompt, the output file still written,
-# and stress mode's pass numbers and closing summary.
+# A program whose Mandelbrot worker 0 computes wrong in the third timed run: the line on standard
+# error for each wrong worker (also under -q), exit status 3, no rate and no score for the wrong
+# instances, no upload and no prompt, the output file still written, and stress mode's pass
+# numbers and closing summary.
 # Usage: wrong_results_test.sh <zephyrant binary with a spoiled worker>
 set -u
 program=$(realpath "$1")
@@ -9,8 +10,8 @@ source "$(dirname "$0")/checks.sh"
 threads=$(getconf _NPROCESSORS_ONLN)
 [ "$threads" -lt 2 ] && threads=2
 
-single="zephyrant: wrong result in Mandelbrot (1 thread, scalar), worker 0: expected 86013090, got "
-multi="zephyrant: wrong result in Mandelbrot ($threads threads, scalar), worker 0: expected 86013090, got "
+single="zephyrant: wrong result in Mandelbrot (1 thread, scalar), worker 0, timed run 3: expected 86013090, got "
+multi="zephyrant: wrong result in Mandelbrot ($threads threads, scalar), worker 0, timed run 3: expected 86013090, got "
 
 # Single benchmark: both instances' worker 0 reported, the report itself unchanged, status 3.
 for quiet in "" -q; do
@@ -35,6 +36,12 @@ expect_contains normal.err "$multi"
 expect_lacks normal.out "Submit results to the Zephyrant Result Browser?"
 expect_lacks normal.out "Submitting"
 grep -q '</zephyrant>' out.xml || fail "normal run: out.xml not written"
+# Both Mandelbrot instances: rate 0 and score 0; the benchmark before it keeps its figures.
+mandelbrot=$(sed -n '/<benchmark name="Mandelbrot"/,/<\/benchmark>/p' out.xml | grep '<result ')
+[ "$(echo "$mandelbrot" | grep -c ' result="0.0" .* score="0" ')" = 2 ] ||
+    fail "normal run: Mandelbrot results carry a figure: $mandelbrot"
+grep -A2 '<benchmark name="Blowfish"' out.xml | grep -q ' result="0.0"' &&
+    fail "normal run: Blowfish lost its rate"
 [ "$(grep -c '<result ' out.xml)" -ge 33 ] || fail "normal run: results missing from out.xml"
 
 # Stress mode: one wrong result per pass, named with its pass; the interrupt ends the mode with

@@ -89,12 +89,28 @@ TEST_F(WrongResultsTest, EachWrongWorkerIsOneLineNamingBenchmarkFormAndWorker) {
     std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(false, false));
     EXPECT_EQ(2, driver.wrongResults());
     EXPECT_EQ("zephyrant: wrong result in Dot Product (" + threads() +
-                  ", scalar), worker 1: expected right, got spoiled.\n"
+                  ", scalar), worker 1, timed run 1: expected right, got spoiled.\n"
                   "zephyrant: wrong result in Dot Product (" +
-                  threads() + ", vector), worker 1: expected right, got spoiled.\n",
+                  threads() + ", vector), worker 1, timed run 1: expected right, got spoiled.\n",
               captured.str());
-    // The result is still measured and scored as usual.
+    // The wrong instances stay in the document, with no rate and no score; the others keep theirs.
     EXPECT_EQ(4u, document->sections.size());
+    int wrongInstances = 0;
+    for (const DocNode* sectionNode : document->sections) {
+        for (const DocNode* benchmarkNode : static_cast<const DocSection*>(sectionNode)->benchmarks) {
+            const DocBenchmark* benchmark = static_cast<const DocBenchmark*>(benchmarkNode);
+            for (const DocNode* resultNode : benchmark->results) {
+                const DocResult* result = static_cast<const DocResult*>(resultNode);
+                const bool wrong = benchmark->id == kDotProduct && result->threads > 1;
+                wrongInstances += wrong ? 1 : 0;
+                EXPECT_EQ(wrong, result->result == 0.0) << benchmark->name << result->threads;
+                if (wrong) {
+                    EXPECT_EQ(0, result->score);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(2, wrongInstances);
 }
 
 TEST_F(WrongResultsTest, StressModeNamesThePassAndSumsUpAtTheEnd) {
@@ -112,7 +128,7 @@ TEST_F(WrongResultsTest, StressModeNamesThePassAndSumsUpAtTheEnd) {
     std::string expected;
     for (int pass = 1; pass <= 3; ++pass) {
         expected += "zephyrant: pass " + std::to_string(pass) + ": wrong result in Lua (" +
-                    threads() + ", scalar), worker 0: expected right, got spoiled.\n";
+                    threads() + ", scalar), worker 0, timed run 1: expected right, got spoiled.\n";
     }
     expected += "zephyrant: 3 wrong results in 3 passes.\n";
     EXPECT_EQ(expected, captured.str());

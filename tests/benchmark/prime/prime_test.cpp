@@ -99,7 +99,9 @@ TEST(PrimeTest, RateFollowsTheSinglePrecisionRecipe) {
     EXPECT_GT(prime.rateFor(163, 1.0), 2.5e10);
 }
 
-TEST(PrimeTest, RunFillsTheResultForEachForm) {
+// Three iterations of the 99 are work cut short: every worker is wrong after the first timed
+// run, and the instance reports its form but no rate.
+TEST(PrimeTest, RunCutShortIsWrongAndHasNoRate) {
     for (const Benchmark::Parameters* parameters : {&kSingle, &kMulti}) {
         TestPrime prime(parameters);
         prime.setIterations(3);
@@ -108,8 +110,9 @@ TEST(PrimeTest, RunFillsTheResultForEachForm) {
         EXPECT_EQ(kPrimalityTest, result->type);
         EXPECT_EQ(kFlops, result->units);
         EXPECT_EQ(prime.threads(), result->threads);
-        EXPECT_GT(result->value, 0);
-        EXPECT_NEAR(prime.computeResult(result->elapsed), result->value, 1e-6 * result->value);
+        EXPECT_EQ(0.0, result->value);
+        ASSERT_EQ(static_cast<std::size_t>(prime.threads()), prime.wrongResults().size());
+        EXPECT_EQ(1, prime.wrongResults()[0].run);
     }
 }
 
