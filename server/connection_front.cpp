@@ -110,13 +110,29 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The end of the header block (after its empty line), or npos while it has not arrived.
+// The end of the header block (after its first empty line, whatever its line endings), or npos
+// while it has not arrived. A block with any bare LF is refused once it ends, so the HTTP library,
+// which skips such lines and would read on for an end of its own, never sees one.
 size_t headerEnd(const std::string& buffer) {
-    const size_t crlf = buffer.find("\r\n\r\n");
     const size_t lf = buffer.find("\n\n");
-    if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-    if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-    return lf + 2;
+    const size_t crlf = buffer.find("\n\r\n");
+    if (lf == std::string::npos && crlf == std::string::npos) return std::string::npos;
+    if (crlf == std::string::npos || (lf != std::string::npos && lf < crlf)) return lf + 2;
+    return crlf + 3;
+}
+
+bool bareLineFeed(const std::string& buffer, size_t end) {
+    for (size_t at = buffer.find('\n'); at < end; at = buffer.find('\n', at + 1))
+        if (at == 0 || buffer[at - 1] != '\r') return true;
+    return false;
+}
+
+// The methods whose body the HTTP library reads to the end of the connection when the request
+// gives no length: such a request is answered 411 at once instead.
+bool bodyExpected(const std::string& header) {
+    const std::string method = header.substr(0, header.find(' '));
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" ||
+           method == "PRI";
 }
 
 // Header values by lower-case name; only what framing needs.
@@ -124,6 +140,7 @@ struct Framing {
     bool chunked = false;
     bool expectContinue = false;
     bool badLength = false;
+    bool hasLength = false;
     size_t contentLength = 0;
 };
 
@@ -153,6 +170,7 @@ Framing framingOf(const std::string& header) {
             framing.contentLength = std::stoull(value);
     }
     if (lengths > 1) framing.badLength = true;
+    framing.hasLength = lengths > 0;
     return framing;
 }
 
@@ -429,8 +447,11 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
         if (partial && c->buffer.size() <= limits.maxHeaderBytes) return Step::kWait;
         if (partial || end > limits.maxHeaderBytes)
             return refuse(c, 431, "Request Header Fields Too Large", "request header too large");
-        const Framing framing = framingOf(c->buffer.substr(0, end));
-        if (framing.chunked)
+        if (bareLineFeed(c->buffer, end))
+            return refuse(c, 400, "Bad Request", "header lines must end in CR LF");
+        const std::string header = c->buffer.substr(0, end);
+        const Framing framing = framingOf(header);
+        if (framing.chunked || (!framing.hasLength && bodyExpected(header)))
             return refuse(c, 411, "Length Required", "a request body needs a Content-Length");
         if (framing.badLength) return refuse(c, 400, "Bad Request", "bad Content-Length");
         if (framing.contentLength > limits.maxBodyBytes) {

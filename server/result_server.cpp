@@ -175,11 +175,15 @@ SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
                              const std::string& xml, const std::string& hash) {
     if (xml.size() > config.maxBodyBytes)
         return {413, "request body over " + sizeText(config.maxBodyBytes) + "\n"};
+    // In order of cost: the linear scan bounds what the hash and the one parse can take.
+    std::string error;
+    if (!scanDocumentShape(xml, config.documentBounds, &error)) return {400, error + "\n"};
     if (hash != calculate_hash(xml)) return {400, "hash does not match the document\n"};
     DocumentSummary summary;
-    std::string error;
-    if (!summarizeDocument(xml, &summary, &error)) return {400, error + "\n"};
-    if (!config.checksumMatches(xml)) return {400, "document checksum does not match\n"};
+    bool checksumOk = false;
+    if (!readUpload(xml, config.documentBounds, &summary, &checksumOk, &error))
+        return {400, error + "\n"};
+    if (!checksumOk) return {400, "document checksum does not match\n"};
     int id = 0;
     const int key = randomResultKey();
     if (!store->addResult(xml, summary, key, &id, &error))

@@ -24,8 +24,7 @@ struct ClaimLimits {
 };
 
 struct ServerConfig {
-    // Decides whether a document's checksum attribute matches its content.
-    std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
+    DocumentBounds documentBounds;  // what an upload may hold; beyond it, 400
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
     ClaimLimits claims;

@@ -212,10 +212,12 @@ TEST_P(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
-    for (const char* elapsed : {"1e300", "nan", "-inf"}) {
+    // As the writer's fixed notation prints them (10^300 in full).
+    const std::string huge = "1" + std::string(300, '0') + ".0";
+    for (const std::string& elapsed : {huge, std::string("nan"), std::string("-inf")}) {
         const std::string unsignedText =
             withScore(testing::unsignedDocument(SampleOptions()), "<elapsed>61.3</elapsed>",
-                      std::string("<elapsed>") + elapsed + "</elapsed>");
+                      "<elapsed>" + elapsed + "</elapsed>");
         const int id = uploadOk(client, testing::signDocument(unsignedText));
         auto view = client.Get(("/zephyrant2/view?id=" + std::to_string(id)).c_str());
         ASSERT_TRUE(view);
