@@ -32,7 +32,7 @@ BrowseReply badPage(const std::string& message) {
 }
 
 BrowseReply unavailablePage() {
-    return htmlError(503, "Not available", "The results cannot be read just now; try again later.");
+    return htmlError(503, "Service unavailable", "The results cannot be read just now; try again later.");
 }
 
 BrowseReply jsonError(int status, const std::string& message) {
@@ -76,8 +76,10 @@ BrowseReply searchReply(ResultStore& store, const QueryParams& params) {
 BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
     auto name = params.find("name");
     std::string hash;
-    if (name == params.end() || !store.findProfileHash(name->second, &hash))
+    if (name == params.end() || !store.findProfileHash(name->second, &hash)) {
+        if (store.lastLookupFailed()) return unavailablePage();
         return htmlError(404, "Profile not found", "There is no profile of this name.");
+    }
     SearchQuery query;
     std::string error;
     QueryParams paging;  // a profile page pages; it does not filter further
@@ -96,8 +98,10 @@ BrowseReply compareReply(ResultStore& store, const QueryParams& params) {
     if (!parseCompareIds(params, &ids, &error)) return badPage(error);
     std::vector<StoredResult> results;
     int missing = 0;
-    if (!loadCompared(store, ids, &results, &missing))
+    if (!loadCompared(store, ids, &results, &missing)) {
+        if (store.lastLookupFailed()) return unavailablePage();
         return htmlError(404, "Result not found", "There is no result " + std::to_string(missing) + ".");
+    }
     return reply(200, kHtml, comparePage(results));
 }
 
@@ -127,7 +131,10 @@ BrowseReply apiResultReply(ResultStore& store, const std::string& idText) {
     int id = 0;
     if (!parseResultId(idText, &id)) return jsonError(400, "the result number must be a whole number from 1 to 2147483647");
     StoredResult stored;
-    if (!store.findResult(id, &stored)) return jsonError(404, "there is no result " + std::to_string(id));
+    if (!store.findResult(id, &stored)) {
+        if (store.lastLookupFailed()) return jsonError(503, "the results cannot be read just now");
+        return jsonError(404, "there is no result " + std::to_string(id));
+    }
     ProcessorStanding standing;
     const bool ranked = !processorOf(stored).empty() &&
                         store.processorStanding(id, kStandingBins, &standing);
@@ -162,8 +169,10 @@ BrowseReply apiCompareReply(ResultStore& store, const QueryParams& params) {
     if (!parseCompareIds(params, &ids, &error)) return jsonError(400, error);
     std::vector<StoredResult> results;
     int missing = 0;
-    if (!loadCompared(store, ids, &results, &missing))
+    if (!loadCompared(store, ids, &results, &missing)) {
+        if (store.lastLookupFailed()) return jsonError(503, "the results cannot be read just now");
         return jsonError(404, "there is no result " + std::to_string(missing));
+    }
     return reply(200, kJson, compareJson(results));
 }
 

@@ -19,15 +19,20 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string database = "results.db";
+    StoreDeadlines deadlines;
 };
 
 void printUsage(std::ostream& out) {
-    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n\n"
+    out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n"
+           "                        [ --db-timeout MS ] [ --db-connect-timeout MS ]\n\n"
            "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
            "                          port 0 picks a free port)\n"
            "    --database FILE       SQLite database of results (default results.db)\n"
            "    --database URI        PostgreSQL database of results, as a libpq connection\n"
            "                          URI (postgresql://USER@HOST/NAME or postgres://...)\n"
+           "    --db-timeout MS       longest wait for one database statement (default 5000)\n"
+           "    --db-connect-timeout MS\n"
+           "                          longest wait for a database connection (default 3000)\n"
            "    --help                print this message\n";
 }
 
@@ -43,6 +48,16 @@ bool parseListen(const std::string& text, Options* options) {
     return options->port <= 65535;
 }
 
+// 1 ms to 10 minutes, digits only.
+bool parseMilliseconds(const std::string& text, int* ms) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int value = std::stoi(text);
+    if (value < 1 || value > 600000) return false;
+    *ms = value;
+    return true;
+}
+
 // 0: go on; otherwise the exit status + 1.
 int parseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +68,12 @@ int parseOptions(int argc, char** argv, Options* options) {
             ++i;
         } else if (option == "--database" && hasValue && argv[i + 1][0] != '\0') {
             options->database = argv[++i];
+        } else if (option == "--db-timeout" && hasValue &&
+                   parseMilliseconds(argv[i + 1], &options->deadlines.statementMs)) {
+            ++i;
+        } else if (option == "--db-connect-timeout" && hasValue &&
+                   parseMilliseconds(argv[i + 1], &options->deadlines.connectMs)) {
+            ++i;
         } else {
             std::cerr << "zephyrant-server: bad option \"" << option << "\"\n";
             return printUsage(std::cerr), 3;
@@ -84,7 +105,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<ResultStore> store;
     initDocumentReader();
     if (!initSecrets()) error = "libsodium cannot be initialised";
-    else store = openResultStore(options.database, &error);
+    else store = openResultStore(options.database, &error, options.deadlines);
     ResultServer server(store.get());
     int port = 0;
     if (error.empty()) server.bind(options.host, options.port, &port, &error);

@@ -35,8 +35,24 @@ void page(httplib::Response& res, int status, const std::string& html) {
     res.set_content(html, kHtml);
 }
 
+// How soon a client may try again after a 503: the database's deadline, rounded up a little.
+const char kRetryAfterSeconds[] = "5";
+
+void unavailable(httplib::Response& res) {
+    res.set_header("Retry-After", kRetryAfterSeconds);
+    page(res, 503, messagePage("Service unavailable",
+                               "The results cannot be read just now; try again in a few seconds."));
+}
+
+// A lookup that found nothing: 404, or 503 when the database did not answer.
+void notFound(httplib::Response& res, const ResultStore& store) {
+    if (store.lastLookupFailed()) return unavailable(res);
+    page(res, 404, messagePage("Result not found", "There is no result with this number."));
+}
+
 void sendReply(httplib::Response& res, const BrowseReply& reply) {
     res.status = reply.status;
+    if (reply.status == 503) res.set_header("Retry-After", kRetryAfterSeconds);
     if (!reply.attachmentName.empty())
         res.set_header("Content-Disposition", "attachment; filename=\"" + reply.attachmentName + "\"");
     res.set_content(reply.body, reply.contentType);
@@ -198,6 +214,7 @@ void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& 
     const SubmitReply reply = handleSubmission(store, config, req.get_file_value("document").content,
                                                req.get_file_value("hash").content);
     res.status = reply.status;
+    if (reply.status == 503) res.set_header("Retry-After", kRetryAfterSeconds);
     res.set_content(reply.body, kText);
 }
 
@@ -206,7 +223,7 @@ bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Respon
     int id = 0;
     const bool found = parseNumber(req.get_param_value("id"), &id) && store->findResult(id, stored);
     if (!found) {
-        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        notFound(res, *store);
         return false;
     }
     *summary = stored->summary;
@@ -224,7 +241,7 @@ void ResultServer::Impl::document(const httplib::Request& req, httplib::Response
     int id = 0;
     std::string xml;
     if (!parseNumber(req.get_param_value("id"), &id) || !store->findDocument(id, &xml))
-        return page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        return notFound(res, *store);
     res.set_header("Content-Disposition",
                    "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
     res.set_content(xml, "application/xml");
@@ -242,7 +259,7 @@ bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response
     int storedKey = 0;
     std::string profile;
     if (!store->findClaimInfo(id, &storedKey, &profile)) {
-        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        notFound(res, *store);
         return false;
     }
     const std::string result = std::to_string(id);
@@ -281,6 +298,7 @@ bool ResultServer::Impl::checkPassword(const std::string& name, const std::strin
         return false;
     }
     knownHash->clear();
+    if (store->lastLookupFailed()) return false;  // not a new profile: unknown just now
     if (hashPassword(password, config.passwordCost, newHash)) return true;
     *refusal = "The password could not be stored.";
     return false;
@@ -296,6 +314,7 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     if (!claims.profiles.allowed(name)) return tooManyAttempts(res, config.claims);
     std::string knownHash, newHash, refusal;
     if (!checkPassword(name, password, &knownHash, &newHash, &refusal)) {
+        if (store->lastLookupFailed()) return unavailable(res);
         if (!knownHash.empty()) {  // a wrong password, not a failure to store one
             claims.results.failed(std::to_string(stored->id));
             claims.addresses.failed(req.remote_addr);
@@ -318,7 +337,8 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
         case ClaimOutcome::kFailed:
             break;
     }
-    page(res, 500, messagePage("Not saved", "The claim could not be stored."));
+    res.set_header("Retry-After", kRetryAfterSeconds);
+    page(res, 503, messagePage("Not saved", "The claim could not be stored just now; try again."));
 }
 
 void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& res,

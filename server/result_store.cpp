@@ -17,14 +17,15 @@ bool isPostgresqlUri(const std::string& location) {
 
 }  // namespace
 
-std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error) {
+std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error,
+                                             const StoreDeadlines& deadlines) {
     if (isPostgresqlUri(location))
-        return openSqlResultStore(postgresqlDialect(), [&location](std::string* reason) {
-            return openPostgresqlSession(location, reason);
-        }, kConnections, error);
-    return openSqlResultStore(sqliteDialect(), [&location](std::string* reason) {
-        return openSqliteSession(location, reason);
-    }, kConnections, error);
+        return openSqlResultStore(postgresqlDialect(), [&](std::string* reason) {
+            return openPostgresqlSession(location, deadlines, reason);
+        }, kConnections, deadlines, error);
+    return openSqlResultStore(sqliteDialect(), [&](std::string* reason) {
+        return openSqliteSession(location, deadlines, reason);
+    }, kConnections, deadlines, error);
 }
 
 }  // namespace zephyrant

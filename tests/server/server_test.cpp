@@ -8,6 +8,7 @@
 
 #include "submit/upload.h"
 #include "submit/upload_internal.h"
+#include "tests/server/fake_result_store.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
@@ -320,6 +321,44 @@ TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
 
 // A claim never reads the stored document: the key is checked with one small query and the page
 // comes from the result's tables, so an unreadable document changes nothing.
+// A database that fails or does not answer is "unavailable" (503, with Retry-After) on every
+// page, never "not found".
+TEST(UnavailableStoreTest, EveryPageSaysUnavailableNotMissing) {
+    initSecrets();
+    testing::FakeResultStore store;
+    ResultServer server(&store, testing::fastServerConfig());
+    int port = 0;
+    std::string error;
+    ASSERT_TRUE(server.bind("127.0.0.1", 0, &port, &error)) << error;
+    server.runInBackground();
+    httplib::Client client("127.0.0.1", port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    const std::string n = std::to_string(id);
+    const std::string pair = n + "," + std::to_string(uploadOk(client, sampleDocument()));
+    store.down = true;
+    const std::string paths[] = {
+        "/zephyrant2/view?id=" + n, "/zephyrant2/document?id=" + n,
+        "/zephyrant2/claim/?&id=" + n + "&key=" + std::to_string(key), "/compare?ids=" + pair,
+        "/api/results/" + n, "/api/compare?ids=" + pair, "/zephyrant2/profile?name=p",
+        "/", "/api/search", "/api/search.csv",
+    };
+    for (const std::string& path : paths) {
+        auto res = client.Get(path.c_str());
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 503) << path;
+        EXPECT_EQ(res->get_header_value("Retry-After"), "5") << path;
+        EXPECT_EQ(res->body.find("not found"), std::string::npos) << path;
+    }
+    const std::string document = sampleDocument();
+    auto upload = post(client, form(document, calculate_hash(document)));
+    EXPECT_EQ(upload.first, 503);
+    store.down = false;
+    auto back = client.Get(("/zephyrant2/view?id=" + n).c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+}
+
 TEST(ClaimCostTest, ClaimDoesNotReadTheDocument) {
     LoopbackServer server;
     ASSERT_TRUE(server.ready) << server.error;
