@@ -264,6 +264,7 @@ private:
     Step refuse(Connection* c, int status, const char* reason, const std::string& text);
     void closeExpired();
     void serve(Connection* c);
+    bool reserve(Connection* c, size_t bytes);
     void release(Connection* c);
     void finish(Connection* c);
     void handBack(Connection* c);
@@ -284,6 +285,7 @@ private:
     std::map<std::string, int> perAddress;
     int total = 0;
     size_t buffered = 0;
+    std::map<std::string, size_t> bufferedByAddress;
     bool stopping = false;
 };
 
@@ -459,13 +461,8 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
             c->bodyUnread = true;
             return Step::kReady;
         }
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (buffered + framing.contentLength > limits.maxBufferedBytes)
-                return refuse(c, 503, "Service Unavailable", "server busy, try again");
-            buffered += framing.contentLength;
-            c->reserved = framing.contentLength;
-        }
+        if (!reserve(c, framing.contentLength))
+            return refuse(c, 503, "Service Unavailable", "server busy, try again");
         c->requestBytes = end + framing.contentLength;
         if (framing.expectContinue && c->buffer.size() < c->requestBytes) {
             sendQuietly(c->fd, kContinue);
@@ -547,9 +544,28 @@ void GuardedHttpServer::Front::serve(Connection* c) {
     else wake();
 }
 
+// Counts a body against the budget in all and its address's share; false when either is spent.
+bool GuardedHttpServer::Front::reserve(Connection* c, size_t bytes) {
+    if (bytes == 0) return true;
+    std::lock_guard<std::mutex> guard(lock);
+    size_t& mine = bufferedByAddress[c->address];
+    if (buffered + bytes > limits.maxBufferedBytes || mine + bytes > limits.maxBufferedPerAddress) {
+        if (mine == 0) bufferedByAddress.erase(c->address);
+        return false;
+    }
+    buffered += bytes;
+    mine += bytes;
+    c->reserved = bytes;
+    return true;
+}
+
 void GuardedHttpServer::Front::release(Connection* c) {
     std::lock_guard<std::mutex> guard(lock);
+    if (c->reserved == 0) return;
     buffered -= c->reserved;
+    auto mine = bufferedByAddress.find(c->address);
+    if (mine != bufferedByAddress.end() && (mine->second -= c->reserved) == 0)
+        bufferedByAddress.erase(mine);
     c->reserved = 0;
 }
 

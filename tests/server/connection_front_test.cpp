@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "submit/upload.h"
 #include "tests/support/loopback.h"
+#include "tests/support/sample_document.h"
 
 namespace zephyrant {
 namespace {
@@ -221,6 +223,39 @@ TEST(ConnectionFrontTest, EveryRequestEndsWhereBothSidesSeeItEnd) {
             EXPECT_NE(reply.find("HTTP/1.1 200 OK", 10), std::string::npos) << reply;
         }
     }
+}
+
+// Bodies announced and then sent slowly hold the receive budget only up to their address's
+// share: a few such addresses cannot refuse everyone else's uploads.
+TEST(ConnectionFrontTest, TheReceiveBudgetIsSharedAmongAddresses) {
+    ServerConfig config = tightConfig();
+    config.connections.requestDeadlineMs = 20000;
+    config.connections.maxBufferedBytes = 2u << 20;
+    config.connections.maxBufferedPerAddress = 700u << 10;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    const std::string slowBody = "POST /zephyrant2/submit_zephyrant2 HTTP/1.1\r\nHost: x\r\n"
+                                 "Content-Type: multipart/form-data; boundary=b\r\n"
+                                 "Content-Length: 600000\r\n\r\n--b";
+    std::vector<int> held;
+    for (const char* source : {"127.0.0.40", "127.0.0.41", "127.0.0.42"}) {
+        held.push_back(connectFrom(source, server.port));
+        sendText(held.back(), slowBody);
+        const int second = connectFrom(source, server.port);  // over this address's share
+        sendText(second, slowBody);
+        EXPECT_NE(readUntilClosed(second, 3000).find("503 Service Unavailable"), std::string::npos)
+            << source;
+        close(second);
+    }
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string document = testing::sampleDocument();
+    auto upload = client.Post("/zephyrant2/submit_zephyrant2",
+                              httplib::MultipartFormDataItems{
+                                  {"document", document, "", ""},
+                                  {"hash", calculate_hash(document), "", ""}});
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200) << upload->body;
+    for (int fd : held) close(fd);
 }
 
 TEST(ServerListenTest, BusyPortIsRefused) {
