@@ -76,7 +76,9 @@ BrowseReply searchReply(ResultStore& store, const QueryParams& params) {
 BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
     auto name = params.find("name");
     std::string hash;
-    if (name == params.end() || !store.findProfileHash(name->second, &hash)) {
+    // A name no profile can have is not looked for (engines differ on text they cannot hold).
+    if (name == params.end() || !storableText(name->second, kMaxProfileNameBytes) ||
+        !store.findProfileHash(name->second, &hash)) {
         if (store.lastLookupFailed()) return unavailablePage();
         return htmlError(404, "Profile not found", "There is no profile of this name.");
     }

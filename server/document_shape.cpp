@@ -15,6 +15,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "server/document_summary.h"
+#include "server/result_store.h"
 
 namespace zephyrant {
 namespace {
@@ -179,7 +180,7 @@ bool valueFits(int attributeKind, const std::string& text, size_t maxValueBytes)
         case kAttributeInt: return intText(text);
         case kAttributeUnsigned64: return unsignedText(text);
         case kAttributeReal: return realText(text);
-        case kAttributeText: return text.size() <= maxValueBytes;
+        case kAttributeText: return storableText(text, maxValueBytes);
         default: return false;
     }
 }

@@ -19,7 +19,6 @@
 namespace zephyrant {
 namespace {
 
-const size_t kMaxProfileName = 64;
 const size_t kMaxPassword = 1024;
 
 const char kText[] = "text/plain; charset=utf-8";
@@ -72,7 +71,7 @@ bool parseNumber(const std::string& text, int* value) {
 }
 
 bool validProfileName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxProfileName) return false;
+    if (name.empty() || !storableText(name, kMaxProfileNameBytes)) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f) return false;
     return true;

@@ -4,6 +4,7 @@
 #include "server/postgresql_session.h"
 #include "server/sql_result_store.h"
 #include "server/sqlite_session.h"
+#include "document/document_text.h"
 
 namespace zephyrant {
 namespace {
@@ -16,6 +17,10 @@ bool isPostgresqlUri(const std::string& location) {
 }
 
 }  // namespace
+
+bool storableText(const std::string& text, size_t maxBytes) {
+    return text.size() <= maxBytes && documentText(text) == text;
+}
 
 std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error,
                                              const StoreDeadlines& deadlines) {

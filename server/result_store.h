@@ -69,6 +69,13 @@ enum class ClaimOutcome {
     kFailed,
 };
 
+// Text the store keeps or looks for: valid UTF-8 that a result document can carry, at most
+// `maxBytes` bytes. Text is checked with this once before either engine sees it, so that both
+// answer the same input alike (an index of either holds whatever it passes; see DocumentBounds).
+bool storableText(const std::string& text, size_t maxBytes);
+
+const size_t kMaxProfileNameBytes = 64;
+
 // Every engine is thread-safe and makes each write one transaction, so an acknowledged upload
 // survives a killed server. All failures are values; `error` may be null.
 class ResultStore {

@@ -427,6 +427,41 @@ TEST_P(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(profileOf(id), "");
 }
 
+// The same input gets the same answer from either engine: text is checked once before the
+// store, and no index can refuse what that check lets through.
+TEST_P(ClaimTest, BothEnginesAnswerTheSameInputAlike) {
+    const std::string badUtf8 = "caf\xe9";
+    std::string euros;  // 341 euro signs: 1023 bytes, the longest text value a document may hold
+    for (int i = 0; i < 341; ++i) euros += "\xE2\x82\xAC";
+    SampleOptions widest;
+    widest.processor = euros;
+    SampleOptions tooLong;
+    tooLong.processor = euros + "xx";
+    const std::string wide = sampleDocument(widest), over = sampleDocument(tooLong);
+    EXPECT_EQ(post(client, form(wide, calculate_hash(wide))).first, 200);
+    EXPECT_EQ(post(client, form(over, calculate_hash(over))).first, 400);
+    const struct {
+        std::string path;
+        int status;
+    } pages[] = {
+        {"/search?processor=" + badUtf8, 400},
+        {"/api/search?os=" + badUtf8, 400},
+        {"/zephyrant2/profile?name=" + badUtf8, 404},
+        {"/search?processor=%E2%82%AC%E2%82%AC", 200},
+    };
+    for (const auto& p : pages) {
+        auto res = client.Get(p.path.c_str());
+        ASSERT_TRUE(res) << p.path;
+        EXPECT_EQ(res->status, p.status) << p.path;
+    }
+    auto found = client.Get("/api/search?processor=%E2%82%AC%E2%82%AC");
+    ASSERT_TRUE(found);
+    EXPECT_NE(found->body.find("\"total\":1"), std::string::npos) << found->body.substr(0, 200);
+    EXPECT_EQ(claim(id, key, badUtf8, "pw"), 400);
+    EXPECT_EQ(claim(id, key, "p\xE2\x82", "pw"), 400);
+    EXPECT_EQ(profileOf(id), "");
+}
+
 TEST_P(ResultServerTest, ConcurrentUploadsAreAllStored) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
