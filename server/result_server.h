@@ -28,6 +28,13 @@ struct ServerConfig {
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
     ClaimLimits claims;
+    // Upload bytes one client address may send in an hour (accepted or not); past it, 429.
+    size_t uploadQuotaBytesPerHour = 256u << 20;
+    // Password hashes (tens of MiB each) computed at once, and claims waiting for one; a claim
+    // that finds the queue full, or waits past hashWaitMs, is answered 503 with Retry-After.
+    int maxConcurrentHashes = 2;
+    int maxQueuedHashes = 8;
+    int hashWaitMs = 10000;
     ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
 };
 

@@ -462,6 +462,77 @@ TEST_P(ClaimTest, BothEnginesAnswerTheSameInputAlike) {
     EXPECT_EQ(profileOf(id), "");
 }
 
+TEST_P(ClaimTest, CredentialsAreTakenFromTheFormBodyOnly) {
+    httplib::Params body{{"password", "pw"}};
+    auto res = client.Post((claimPath(id, key) + "&profile=p").c_str(), body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    auto encoded = client.Post((claimPath(id, key) + "&%70assword=pw").c_str(),
+                               httplib::Params{{"profile", "p"}});
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->status, 400);
+    EXPECT_EQ(profileOf(id), "");
+    EXPECT_EQ(claim(id, key, "p", "pw"), 200);
+}
+
+TEST(ServerHeadersTest, EveryPageForbidsFramingScriptsAndSniffing) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    for (const char* path : {"/", "/zephyrant2/view?id=7", "/no/such/page", "/api/search"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+        const std::string policy = res->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << path;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << path;
+    }
+}
+
+TEST(UploadQuotaTest, AnAddressPastItsQuotaIsToldToWait) {
+    ServerConfig config = testing::fastServerConfig();
+    config.uploadQuotaBytesPerHour = 8 << 10;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string document = sampleDocument();  // about 1.5 KB, 2 KB with the form
+    int accepted = 0, status = 200;
+    std::string retry;
+    for (int i = 0; i < 10 && status == 200; ++i) {
+        auto res = client.Post(kSubmit, form(document, calculate_hash(document)));
+        ASSERT_TRUE(res);
+        status = res->status;
+        retry = res->get_header_value("Retry-After");
+        if (status == 200) ++accepted;
+    }
+    EXPECT_GE(accepted, 3);
+    EXPECT_LE(accepted, 5);
+    EXPECT_EQ(status, 429);
+    EXPECT_FALSE(retry.empty());
+    EXPECT_EQ(server.store->resultCount(), accepted);
+}
+
+// No password hash can start: a claim that needs one is told to come back, not refused.
+TEST(PasswordHashQueueTest, AClaimBeyondTheQueueIsToldToComeBack) {
+    ServerConfig config = testing::fastServerConfig();
+    config.maxConcurrentHashes = 0;
+    config.maxQueuedHashes = 0;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    auto res = client.Post(("/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=" +
+                            std::to_string(key)).c_str(),
+                           httplib::Params{{"profile", "p"}, {"password", "pw"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    EXPECT_EQ(res->get_header_value("Retry-After"), "5");
+    std::string hash;
+    EXPECT_FALSE(server.store->findProfileHash("p", &hash));
+}
+
 TEST_P(ResultServerTest, ConcurrentUploadsAreAllStored) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
