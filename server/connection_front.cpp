@@ -83,6 +83,7 @@ void closeGently(int fd) {
 
 std::string refusal(int status, const char* reason, const std::string& text) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           (status == 503 ? "\r\nRetry-After: 5" : "") +
            "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
            std::to_string(text.size() + 1) + "\r\n\r\n" + text + "\n";
 }

@@ -331,7 +331,7 @@ private:
     const std::string searchPage;
     const std::string searchCount;
     SessionPool pool;
-    std::mutex writeLock;  // taken only where the dialect writes serially
+    std::timed_mutex writeLock;  // taken only where the dialect writes serially
 };
 
 bool SqlResultStore::open(const SqlConnector& connect, int connections, std::string* error) {
@@ -347,8 +347,12 @@ bool SqlResultStore::open(const SqlConnector& connect, int connections, std::str
 }
 
 bool SqlResultStore::write(const std::function<bool(SqlSession&)>& body, std::string* error) {
-    std::unique_lock<std::mutex> serial(writeLock, std::defer_lock);
-    if (dialect.serialWrites) serial.lock();
+    std::unique_lock<std::timed_mutex> serial(writeLock, std::defer_lock);
+    if (dialect.serialWrites &&
+        !serial.try_lock_for(std::chrono::milliseconds(deadlines.statementMs))) {
+        if (error) *error = "no write turn within the deadline";
+        return false;
+    }
     Lease session(&pool, deadlines.statementMs);
     if (!session->script(dialect.beginWrite)) {
         if (error) *error = session->error();
