@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Costs and refusals of a result server binary, each on a fresh server on a free loopback port:
 peak memory around an entity-amplification upload, a second server on the busy port, view and
-claim request time for a stored document of about 1 MiB, and how fast wrong claim keys are
+claim request time for a stored document with a 1 KB metric value, and how fast wrong claim keys are
 answered once the failed-claim limit applies. Bounded in count and time.
 
 Usage: server_costs.py SERVER_BINARY SAMPLE_UPLOAD_BINARY SALT [--rounds 3] [--bomb]
@@ -100,7 +100,9 @@ def busy_port(binary):
 
 
 def upload_large(server, sample_upload):
-    out = subprocess.run([sample_upload, "127.0.0.1:%d" % server.port, "1000000"],
+    # The longest text value the server accepts (1024 bytes); bench/hostile_clients.py sends the
+    # largest whole document.
+    out = subprocess.run([sample_upload, "127.0.0.1:%d" % server.port, "1024"],
                          capture_output=True, text=True, timeout=60, check=True).stdout.split()
     return int(out[0]), int(out[1])
 
@@ -122,7 +124,7 @@ def costs(binary, sample_upload, samples=9):
             if status == 403:
                 wrong.append(took)
             right.append(server.request("GET", "/zephyrant2/claim/?&id=%d&key=%d" % (rid, key))[2])
-        print("  view of a 1 MiB document:      " + ms(views))
+        print("  view, 1 KB metric value:       " + ms(views))
         print("  claim page, right key:         " + ms(right))
         if wrong:
             print("  claim, wrong key (403):        " + ms(wrong))

@@ -18,7 +18,7 @@ bool AttemptLimiter::allowed(const std::string& name) {
     return found->second.failures < maxFailures;
 }
 
-void AttemptLimiter::failed(const std::string& name) {
+void AttemptLimiter::count(const std::string& name, int amount) {
     std::lock_guard<std::mutex> guard(lock);
     const auto now = clock();
     auto found = windows.find(name);
@@ -30,7 +30,7 @@ void AttemptLimiter::failed(const std::string& name) {
         if (windows.size() >= maxNames) makeRoom(now);
         found = windows.emplace(name, Window{now, 0}).first;
     }
-    ++found->second.failures;
+    found->second.failures += amount;
 }
 
 // Drops ended windows; when none has ended, the oldest one.

@@ -21,7 +21,9 @@ public:
                    Clock clock = std::chrono::steady_clock::now);
 
     bool allowed(const std::string& name);
-    void failed(const std::string& name);
+    void failed(const std::string& name) { count(name, 1); }
+    // Counts `amount` failures at once (a quota of bytes counts its units this way).
+    void count(const std::string& name, int amount);
 
 private:
     struct Window {

@@ -33,7 +33,7 @@ BrowseReply badPage(const std::string& message) {
 }
 
 BrowseReply unavailablePage() {
-    return htmlError(503, "Not available", "The results cannot be read just now; try again later.");
+    return htmlError(503, "Service unavailable", "The results cannot be read just now; try again later.");
 }
 
 BrowseReply jsonError(int status, const std::string& message) {
@@ -75,14 +75,17 @@ BrowseReply searchReply(ResultStore& store, const QueryParams& params) {
 }
 
 // The profile named by `params` and its paging into *query. False with the status (404: no
-// such profile; 400: bad paging) and its reason.
+// such profile; 400: bad paging; 503: the store did not answer) and its reason.
 bool profileQuery(ResultStore& store, const QueryParams& params, int defaultSize, int maxSize,
                   SearchQuery* query, int* status, std::string* error) {
     auto name = params.find("name");
     std::string hash;
-    if (name == params.end() || !store.findProfileHash(name->second, &hash)) {
-        *status = 404;
-        *error = "there is no profile of this name";
+    // A name no profile can have is not looked for (engines differ on text they cannot hold).
+    if (name == params.end() || !storableText(name->second, kMaxProfileNameBytes) ||
+        !store.findProfileHash(name->second, &hash)) {
+        const bool unavailable = store.lastLookupFailed();
+        *status = unavailable ? 503 : 404;
+        *error = unavailable ? "the results cannot be read just now" : "there is no profile of this name";
         return false;
     }
     QueryParams paging;  // a profile's list pages; it does not filter further
@@ -98,9 +101,11 @@ BrowseReply profileReply(ResultStore& store, const QueryParams& params) {
     SearchQuery query;
     std::string error;
     int status = 0;
-    if (!profileQuery(store, params, kDefaultPageSize, kMaxPageSize, &query, &status, &error))
+    if (!profileQuery(store, params, kDefaultPageSize, kMaxPageSize, &query, &status, &error)) {
+        if (status == 503) return unavailablePage();
         return status == 404 ? htmlError(404, "Profile not found", "There is no profile of this name.")
                              : badPage(error);
+    }
     ResultPage page;
     if (!runSearch(store, query, &page)) return unavailablePage();
     return reply(200, kHtml, profileListPage(query.filter.profile, query, page));
@@ -112,8 +117,10 @@ BrowseReply compareReply(ResultStore& store, const QueryParams& params) {
     if (!parseCompareIds(params, &ids, &error)) return badPage(error);
     std::vector<StoredResult> results;
     int missing = 0;
-    if (!loadCompared(store, ids, &results, &missing))
+    if (!loadCompared(store, ids, &results, &missing)) {
+        if (store.lastLookupFailed()) return unavailablePage();
         return htmlError(404, "Result not found", "There is no result " + std::to_string(missing) + ".");
+    }
     return reply(200, kHtml, comparePage(results));
 }
 
@@ -143,7 +150,10 @@ BrowseReply apiResultReply(ResultStore& store, const std::string& idText) {
     int id = 0;
     if (!parseResultId(idText, &id)) return jsonError(400, "the result number must be a whole number from 1 to 2147483647");
     StoredResult stored;
-    if (!store.findResult(id, &stored)) return jsonError(404, "there is no result " + std::to_string(id));
+    if (!store.findResult(id, &stored)) {
+        if (store.lastLookupFailed()) return jsonError(503, "the results cannot be read just now");
+        return jsonError(404, "there is no result " + std::to_string(id));
+    }
     ProcessorStanding standing;
     const bool ranked = !processorOf(stored).empty() &&
                         store.processorStanding(id, kStandingBins, &standing);
@@ -177,8 +187,10 @@ BrowseReply apiResultCsvReply(ResultStore& store, const std::string& idText) {
     if (!parseResultId(idText, &id))
         return reply(400, kText, "the result number must be a whole number from 1 to 2147483647\n");
     std::vector<StoredResult> results(1);
-    if (!store.findResult(id, &results[0]))
+    if (!store.findResult(id, &results[0])) {
+        if (store.lastLookupFailed()) return reply(503, kText, "the results cannot be read just now\n");
         return reply(404, kText, "there is no result " + std::to_string(id) + "\n");
+    }
     BrowseReply r = reply(200, kCsv, benchmarksCsv(results));
     r.attachmentName = "zephyrant-result-" + std::to_string(id) + ".csv";
     return r;
@@ -190,8 +202,10 @@ BrowseReply apiCompareCsvReply(ResultStore& store, const QueryParams& params) {
     if (!parseCompareIds(params, &ids, &error)) return reply(400, kText, error + "\n");
     std::vector<StoredResult> results;
     int missing = 0;
-    if (!loadCompared(store, ids, &results, &missing))
+    if (!loadCompared(store, ids, &results, &missing)) {
+        if (store.lastLookupFailed()) return reply(503, kText, "the results cannot be read just now\n");
         return reply(404, kText, "there is no result " + std::to_string(missing) + "\n");
+    }
     BrowseReply r = reply(200, kCsv, benchmarksCsv(results));
     r.attachmentName = "zephyrant-comparison.csv";
     return r;
@@ -214,7 +228,7 @@ BrowseReply apiProfileCsvReply(ResultStore& store, const QueryParams& params) {
     std::string error;
     int status = 0;
     if (!profileQuery(store, params, kMaxCsvRows, kMaxCsvRows, &query, &status, &error))
-        return reply(status, kText, error + "\n");
+        return reply(status, kText, error + "\n");  // 503 gets its Retry-After where it is sent
     ResultPage page;
     if (!runSearch(store, query, &page)) return reply(503, kText, "the results cannot be read just now\n");
     BrowseReply r = reply(200, kCsv, searchCsv(page));
@@ -228,8 +242,10 @@ BrowseReply apiCompareReply(ResultStore& store, const QueryParams& params) {
     if (!parseCompareIds(params, &ids, &error)) return jsonError(400, error);
     std::vector<StoredResult> results;
     int missing = 0;
-    if (!loadCompared(store, ids, &results, &missing))
+    if (!loadCompared(store, ids, &results, &missing)) {
+        if (store.lastLookupFailed()) return jsonError(503, "the results cannot be read just now");
         return jsonError(404, "there is no result " + std::to_string(missing));
+    }
     return reply(200, kJson, compareJson(results));
 }
 

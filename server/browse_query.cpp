@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "server/html.h"
+#include "server/result_store.h"
 
 namespace zephyrant {
 namespace {
@@ -42,6 +43,7 @@ bool readText(const QueryParams& params, const char* name, std::string* text, st
                                std::to_string(kMaxFilterText) + " characters");
     for (unsigned char c : *text)
         if (c < 0x20 || c == 0x7f) return fail(error, std::string(name) + " holds a control character");
+    if (!storableText(*text, kMaxFilterText)) return fail(error, std::string(name) + " is not UTF-8 text");
     return true;
 }
 

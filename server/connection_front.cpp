@@ -83,6 +83,7 @@ void closeGently(int fd) {
 
 std::string refusal(int status, const char* reason, const std::string& text) {
     return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           (status == 503 ? "\r\nRetry-After: 5" : "") +
            "\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
            std::to_string(text.size() + 1) + "\r\n\r\n" + text + "\n";
 }
@@ -110,13 +111,29 @@ std::string lower(std::string text) {
     return text;
 }
 
-// The end of the header block (after its empty line), or npos while it has not arrived.
+// The end of the header block (after its first empty line, whatever its line endings), or npos
+// while it has not arrived. A block with any bare LF is refused once it ends, so the HTTP library,
+// which skips such lines and would read on for an end of its own, never sees one.
 size_t headerEnd(const std::string& buffer) {
-    const size_t crlf = buffer.find("\r\n\r\n");
     const size_t lf = buffer.find("\n\n");
-    if (crlf == std::string::npos && lf == std::string::npos) return std::string::npos;
-    if (lf == std::string::npos || (crlf != std::string::npos && crlf < lf)) return crlf + 4;
-    return lf + 2;
+    const size_t crlf = buffer.find("\n\r\n");
+    if (lf == std::string::npos && crlf == std::string::npos) return std::string::npos;
+    if (crlf == std::string::npos || (lf != std::string::npos && lf < crlf)) return lf + 2;
+    return crlf + 3;
+}
+
+bool bareLineFeed(const std::string& buffer, size_t end) {
+    for (size_t at = buffer.find('\n'); at < end; at = buffer.find('\n', at + 1))
+        if (at == 0 || buffer[at - 1] != '\r') return true;
+    return false;
+}
+
+// The methods whose body the HTTP library reads to the end of the connection when the request
+// gives no length: such a request is answered 411 at once instead.
+bool bodyExpected(const std::string& header) {
+    const std::string method = header.substr(0, header.find(' '));
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE" ||
+           method == "PRI";
 }
 
 // Header values by lower-case name; only what framing needs.
@@ -124,6 +141,7 @@ struct Framing {
     bool chunked = false;
     bool expectContinue = false;
     bool badLength = false;
+    bool hasLength = false;
     size_t contentLength = 0;
 };
 
@@ -153,6 +171,7 @@ Framing framingOf(const std::string& header) {
             framing.contentLength = std::stoull(value);
     }
     if (lengths > 1) framing.badLength = true;
+    framing.hasLength = lengths > 0;
     return framing;
 }
 
@@ -246,6 +265,7 @@ private:
     Step refuse(Connection* c, int status, const char* reason, const std::string& text);
     void closeExpired();
     void serve(Connection* c);
+    bool reserve(Connection* c, size_t bytes);
     void release(Connection* c);
     void finish(Connection* c);
     void handBack(Connection* c);
@@ -266,6 +286,7 @@ private:
     std::map<std::string, int> perAddress;
     int total = 0;
     size_t buffered = 0;
+    std::map<std::string, size_t> bufferedByAddress;
     bool stopping = false;
 };
 
@@ -429,8 +450,11 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
         if (partial && c->buffer.size() <= limits.maxHeaderBytes) return Step::kWait;
         if (partial || end > limits.maxHeaderBytes)
             return refuse(c, 431, "Request Header Fields Too Large", "request header too large");
-        const Framing framing = framingOf(c->buffer.substr(0, end));
-        if (framing.chunked)
+        if (bareLineFeed(c->buffer, end))
+            return refuse(c, 400, "Bad Request", "header lines must end in CR LF");
+        const std::string header = c->buffer.substr(0, end);
+        const Framing framing = framingOf(header);
+        if (framing.chunked || (!framing.hasLength && bodyExpected(header)))
             return refuse(c, 411, "Length Required", "a request body needs a Content-Length");
         if (framing.badLength) return refuse(c, 400, "Bad Request", "bad Content-Length");
         if (framing.contentLength > limits.maxBodyBytes) {
@@ -438,13 +462,8 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
             c->bodyUnread = true;
             return Step::kReady;
         }
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            if (buffered + framing.contentLength > limits.maxBufferedBytes)
-                return refuse(c, 503, "Service Unavailable", "server busy, try again");
-            buffered += framing.contentLength;
-            c->reserved = framing.contentLength;
-        }
+        if (!reserve(c, framing.contentLength))
+            return refuse(c, 503, "Service Unavailable", "server busy, try again");
         c->requestBytes = end + framing.contentLength;
         if (framing.expectContinue && c->buffer.size() < c->requestBytes) {
             sendQuietly(c->fd, kContinue);
@@ -526,9 +545,28 @@ void GuardedHttpServer::Front::serve(Connection* c) {
     else wake();
 }
 
+// Counts a body against the budget in all and its address's share; false when either is spent.
+bool GuardedHttpServer::Front::reserve(Connection* c, size_t bytes) {
+    if (bytes == 0) return true;
+    std::lock_guard<std::mutex> guard(lock);
+    size_t& mine = bufferedByAddress[c->address];
+    if (buffered + bytes > limits.maxBufferedBytes || mine + bytes > limits.maxBufferedPerAddress) {
+        if (mine == 0) bufferedByAddress.erase(c->address);
+        return false;
+    }
+    buffered += bytes;
+    mine += bytes;
+    c->reserved = bytes;
+    return true;
+}
+
 void GuardedHttpServer::Front::release(Connection* c) {
     std::lock_guard<std::mutex> guard(lock);
+    if (c->reserved == 0) return;
     buffered -= c->reserved;
+    auto mine = bufferedByAddress.find(c->address);
+    if (mine != bufferedByAddress.end() && (mine->second -= c->reserved) == 0)
+        bufferedByAddress.erase(mine);
     c->reserved = 0;
 }
 

@@ -25,6 +25,9 @@ struct ConnectionLimits {
     size_t maxHeaderBytes = 16 * 1024;
     size_t maxBodyBytes = 1 << 20;        // larger bodies are not received; the library answers 413
     size_t maxBufferedBytes = 64u << 20;  // bodies of all requests being received at once
+    // Of those, the bodies announced from one client address: a few addresses sending slowly
+    // hold at most their share, never the whole budget (16 addresses to fill it by default).
+    size_t maxBufferedPerAddress = 4u << 20;
 };
 
 // Workers run only fully received requests, so they are busy with the processor (checksums,

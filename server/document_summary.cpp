@@ -5,6 +5,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <climits>
 #include <cstring>
 
 #include "document/document.h"
@@ -22,17 +23,34 @@ bool declaresMarkup(const std::string& xml) {
     return false;
 }
 
-// The program writes no DTD and always names its root "zephyrant"; anything else is not a result,
-// even where the lenient document reader would make something of it.
-bool looksLikeResult(const std::string& xml) {
-    xmlDoc* doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "upload.xml", nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const xmlNode* root = doc ? xmlDocGetRootElement(doc) : nullptr;
-    const bool result = root && !doc->intSubset &&
-                        std::strcmp(reinterpret_cast<const char*>(root->name), "zephyrant") == 0;
-    xmlFreeDoc(doc);
-    return result;
-}
+// The one libxml2 tree of a text, freed with it. The program writes no DTD and always names its
+// root "zephyrant"; anything else is not a result, even where a lenient reader would make
+// something of it.
+class ParsedText {
+public:
+    explicit ParsedText(const std::string& xml)
+        : doc(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "upload.xml", nullptr,
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING)) {}
+    ~ParsedText() { xmlFreeDoc(doc); }
+    ParsedText(const ParsedText&) = delete;
+    ParsedText& operator=(const ParsedText&) = delete;
+
+    // The root element of a result, or null with the reason.
+    xmlNode* resultRoot(std::string* error) const {
+        if (!doc) return fail("document is not well-formed XML", error);
+        xmlNode* root = xmlDocGetRootElement(doc);
+        const bool result = root && !doc->intSubset && !doc->extSubset &&
+                            std::strcmp(reinterpret_cast<const char*>(root->name), "zephyrant") == 0;
+        return result ? root : fail("document is not a zephyrant result", error);
+    }
+
+private:
+    static xmlNode* fail(const char* reason, std::string* error) {
+        if (error) *error = reason;
+        return nullptr;
+    }
+    xmlDoc* doc;
+};
 
 ResultSummary summarizeResult(const DocResult& result) {
     ResultSummary summary;
@@ -108,20 +126,24 @@ size_t textBytes(const DocumentSummary& summary) {
     return bytes;
 }
 
+// The lenient reading of a stored or saved document: one parse, no shape checks.
 bool readDocument(const std::string& xml, DocZephyrant* document, std::string* error) {
     if (declaresMarkup(xml)) {
         if (error) *error = "document is not a zephyrant result: it declares a DTD or entities";
         return false;
     }
-    if (!document->parse_document(xml)) {
+    if (xml.size() > static_cast<size_t>(INT_MAX)) {
         if (error) *error = "document is not well-formed XML";
         return false;
     }
-    if (!looksLikeResult(xml)) {
-        if (error) *error = "document is not a zephyrant result";
-        return false;
-    }
-    return true;
+    const ParsedText parsed(xml);
+    xmlNode* root = parsed.resultRoot(error);
+    return root && document->parse_xml(root);
+}
+
+bool fail(std::string* error, const std::string& reason) {
+    if (error) *error = reason;
+    return false;
 }
 
 }  // namespace
@@ -137,6 +159,19 @@ bool summarizeDocument(const std::string& xml, DocumentSummary* summary, std::st
         return false;
     }
     return true;
+}
+
+bool readUpload(const std::string& xml, const DocumentBounds& bounds, DocumentSummary* summary,
+                bool* checksumOk, std::string* error) {
+    if (xml.size() > static_cast<size_t>(INT_MAX)) return fail(error, "document is too large");
+    const ParsedText parsed(xml);
+    xmlNode* root = parsed.resultRoot(error);
+    if (!root || !checkDocumentTree(root, bounds, error)) return false;
+    DocZephyrant document;
+    document.parse_xml(root);
+    *checksumOk = document.checksum() == document.checksumValue;
+    summarizeRoot(document, summary);
+    return checkCatalogue(*summary, bounds, error);
 }
 
 bool documentChecksum(const std::string& xml, std::string* checksum, std::string* error) {

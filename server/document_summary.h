@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "server/document_shape.h"
+
 namespace zephyrant {
 
 struct ResultSummary {
@@ -47,8 +49,17 @@ struct DocumentSummary {
     std::vector<SectionSummary> sections;
 };
 
+// The one parse of an upload: the tree is read once and every check uses it. True when the
+// document has the program's shape (elements, attributes and value types as the writer makes
+// them; catalogue codes, each at most once, benchmarks in their own section) and within `bounds`.
+// *checksumOk tells whether its checksum attribute matches its content. False with a reason.
+// `xml` has passed scanDocumentShape with the same bounds (the parser's cost is bounded by it).
+bool readUpload(const std::string& xml, const DocumentBounds& bounds, DocumentSummary* summary,
+                bool* checksumOk, std::string* error);
+
 // Reads a result document. False, with a short reason in *error, when the text is not a
-// well-formed document with a "zephyrant" root element.
+// well-formed document with a "zephyrant" root element. Lenient (no shape checks): for documents
+// already stored.
 bool summarizeDocument(const std::string& xml, DocumentSummary* summary, std::string* error);
 
 // The checksum the document's content should carry (32 lowercase hexadecimal digits).

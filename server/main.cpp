@@ -20,16 +20,25 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string database = "results.db";
+    StoreDeadlines deadlines;
+    ServerConfig config;
 };
 
 void printUsage(std::ostream& out) {
     out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n"
+           "                        [ --db-timeout MS ] [ --db-connect-timeout MS ]\n"
+           "                        [ --upload-quota MIB ]\n"
            "       zephyrant-server --help | --version\n\n"
            "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
            "                          port 0 picks a free port)\n"
            "    --database FILE       SQLite database of results (default results.db)\n"
            "    --database URI        PostgreSQL database of results, as a libpq connection\n"
            "                          URI (postgresql://USER@HOST/NAME or postgres://...)\n"
+           "    --db-timeout MS       longest wait for one database statement (default 5000)\n"
+           "    --db-connect-timeout MS\n"
+           "                          longest wait for a database connection (default 3000)\n"
+           "    --upload-quota MIB    upload bytes one client address may send in an hour\n"
+           "                          (default 256)\n"
            "    --help                print this message\n"
            "    --version             print the version\n";
 }
@@ -46,8 +55,22 @@ bool parseListen(const std::string& text, Options* options) {
     return options->port <= 65535;
 }
 
+// 1 to `maximum` (at most 7 digits), digits only.
+bool parseNumberUpTo(const std::string& text, int maximum, int* value) {
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = std::stoi(text);
+    if (number < 1 || number > maximum) return false;
+    *value = number;
+    return true;
+}
+
+const int kMaxMilliseconds = 600000;  // 10 minutes
+const int kMaxQuotaMiB = 1 << 20;
+
 // 0: go on; otherwise the exit status + 1.
 int parseOptions(int argc, char** argv, Options* options) {
+    int quota = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--help") return printUsage(std::cout), 1;
@@ -58,6 +81,16 @@ int parseOptions(int argc, char** argv, Options* options) {
             ++i;
         } else if (option == "--database" && hasValue && argv[i + 1][0] != '\0') {
             options->database = argv[++i];
+        } else if (option == "--db-timeout" && hasValue &&
+                   parseNumberUpTo(argv[i + 1], kMaxMilliseconds, &options->deadlines.statementMs)) {
+            ++i;
+        } else if (option == "--upload-quota" && hasValue &&
+                   parseNumberUpTo(argv[i + 1], kMaxQuotaMiB, &quota)) {
+            options->config.uploadQuotaBytesPerHour = static_cast<size_t>(quota) << 20;
+            ++i;
+        } else if (option == "--db-connect-timeout" && hasValue &&
+                   parseNumberUpTo(argv[i + 1], kMaxMilliseconds, &options->deadlines.connectMs)) {
+            ++i;
         } else {
             std::cerr << "zephyrant-server: bad option \"" << option << "\"\n";
             return printUsage(std::cerr), 3;
@@ -89,8 +122,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<ResultStore> store;
     initDocumentReader();
     if (!initSecrets()) error = "libsodium cannot be initialised";
-    else store = openResultStore(options.database, &error);
-    ResultServer server(store.get());
+    else store = openResultStore(options.database, &error, options.deadlines);
+    ResultServer server(store.get(), options.config);
     int port = 0;
     if (error.empty()) server.bind(options.host, options.port, &port, &error);
     if (!error.empty()) {

@@ -1,9 +1,14 @@
 // The PostgreSQL connection of the result store: statements prepared once per connection,
-// parameters sent typed and out of line, a lost connection re-established on the next call.
+// parameters sent typed and out of line, every wait bounded by a deadline, a lost connection
+// re-established on the next call.
 #include "server/postgresql_session.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <unordered_map>
 
@@ -45,65 +50,194 @@ std::string fromHex(const char* text, int size) {
     return bytes;
 }
 
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point after(int ms) { return Clock::now() + std::chrono::milliseconds(ms); }
+
+// Waits until `fd` is ready for one of `events` or `deadline` passes; the ready events, 0 on time.
+short waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || fd < 0) return 0;
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(std::min(left, 1000LL)));
+        if (ready > 0) return entry.revents ? entry.revents : events;
+        if (ready < 0 && errno != EINTR) return 0;
+    }
+}
+
+// Every wait on the database is bounded: the connection is non-blocking and each call (one
+// statement, one batch, one script) has a deadline. A database that does not answer in time is
+// given up on: the connection is dropped and opened afresh by the next call.
 class PostgresqlSession : public SqlSession {
 public:
-    explicit PostgresqlSession(PGconn* connection) : connection(connection) {}
-    ~PostgresqlSession() override { PQfinish(connection); }
+    PostgresqlSession(const std::string& uri, const StoreDeadlines& deadlines)
+        : uri(uri), deadlines(deadlines) {}
+    ~PostgresqlSession() override { drop(); }
+
+    bool open(std::string* error) {
+        deadline = after(deadlines.statementMs);
+        if (connected()) return true;
+        if (error) *error = lastError;
+        return false;
+    }
 
     bool run(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows) override {
-        if (!connected()) return false;
-        const Encoded encoded(params);
-        const std::string* name = prepare(sql, encoded.types);
-        if (!name) return false;
-        PGresult* result = PQexecPrepared(connection, name->c_str(), encoded.count(),
-                                          encoded.values.data(), encoded.lengths.data(),
-                                          encoded.formats.data(), 0);
-        const bool ok = finish(result, rows);
-        PQclear(result);
-        return ok;
+        return attempt([&] {
+            SqlRows read;
+            const Encoded encoded(params);
+            const std::string* name = prepare(sql, encoded.types);
+            if (!name || !PQsendQueryPrepared(connection, name->c_str(), encoded.count(),
+                                              encoded.values.data(), encoded.lengths.data(),
+                                              encoded.formats.data(), 0))
+                return sendFailed();
+            if (!complete(rows ? &read : nullptr)) return false;
+            if (rows) rows->insert(rows->end(), read.begin(), read.end());
+            return true;
+        });
     }
 
     // One round trip for all rows: the statements go out in a pipeline, then every outcome is
-    // read up to the pipeline's end. The outcomes are a few bytes each and a document holds at
-    // most some thousands of rows, so neither side's socket buffer fills while the other waits.
+    // read up to the pipeline's end.
     bool runEach(const char* sql, const std::vector<std::vector<SqlValue>>& paramRows) override {
         if (paramRows.empty()) return true;
-        if (!connected()) return false;
-        const std::string* name = prepare(sql, Encoded(paramRows[0]).types);
-        if (!name || PQenterPipelineMode(connection) != 1) return false;
-        bool sent = true;
-        for (size_t r = 0; sent && r < paramRows.size(); ++r) {
-            const Encoded encoded(paramRows[r]);
-            sent = PQsendQueryPrepared(connection, name->c_str(), encoded.count(),
-                                       encoded.values.data(), encoded.lengths.data(),
-                                       encoded.formats.data(), 0) == 1;
-        }
-        const bool ok = PQpipelineSync(connection) == 1 && readPipeline(paramRows.size()) && sent;
-        if (!sent) lastError = PQerrorMessage(connection);
-        PQexitPipelineMode(connection);
-        return ok;
+        return attempt([&] {
+            const std::string* name = prepare(sql, Encoded(paramRows[0]).types);
+            if (!name || PQenterPipelineMode(connection) != 1) return sendFailed();
+            bool sent = true;
+            for (size_t r = 0; sent && r < paramRows.size(); ++r) {
+                const Encoded encoded(paramRows[r]);
+                sent = PQsendQueryPrepared(connection, name->c_str(), encoded.count(),
+                                           encoded.values.data(), encoded.lengths.data(),
+                                           encoded.formats.data(), 0) == 1;
+            }
+            if (!sent || PQpipelineSync(connection) != 1) return sendFailed();
+            const bool ok = flushed() && readPipeline(paramRows.size());
+            if (connection) PQexitPipelineMode(connection);
+            return ok;
+        });
     }
 
     bool script(const std::string& sql) override {
-        if (!connected()) return false;
-        PGresult* result = PQexec(connection, sql.c_str());
-        const bool ok = finish(result, nullptr);
-        PQclear(result);
-        return ok;
+        return attempt([&] {
+            if (!PQsendQuery(connection, sql.c_str())) return sendFailed();
+            return complete(nullptr);
+        });
     }
 
     std::string error() override { return lastError; }
 
 private:
-    // A connection lost meanwhile (a restarted database server) is opened again; its prepared
-    // statements went with it.
+    // Runs `call` under a fresh deadline on an open connection. A connection found broken (a
+    // restarted database server) while no transaction was open is opened again and the call
+    // made once more: nothing of it can have taken effect. A stalled one is not retried.
+    template <typename Call>
+    bool attempt(const Call& call) {
+        deadline = after(deadlines.statementMs);
+        timedOut = false;
+        const bool idle = connection && PQtransactionStatus(connection) == PQTRANS_IDLE;
+        if (!connected()) return false;
+        if (call()) return true;
+        if (!idle || timedOut || (connection && PQstatus(connection) == CONNECTION_OK)) return false;
+        deadline = after(deadlines.statementMs);
+        return connected() && call();
+    }
+
     bool connected() {
-        if (PQstatus(connection) == CONNECTION_OK) return true;
-        PQreset(connection);
-        prepared.clear();
-        if (PQstatus(connection) == CONNECTION_OK) return true;
-        lastError = PQerrorMessage(connection);
+        if (connection && PQstatus(connection) == CONNECTION_OK) return true;
+        drop();
+        connection = connectWithin();
+        if (!connection) return false;
+        // Notices (a schema that already exists) are not the server log's business.
+        PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+        if (PQsetnonblocking(connection, 1) == 0 &&
+            PQsendQuery(connection, "SET client_min_messages = warning; SET bytea_output = hex") &&
+            complete(nullptr))
+            return true;
+        lastError = "cannot prepare the PostgreSQL session: " + lastError;
+        drop();
         return false;
+    }
+
+    PGconn* connectWithin() {
+        const char* keys[] = {"dbname", nullptr};
+        const char* values[] = {uri.c_str(), nullptr};
+        PGconn* opening = PQconnectStartParams(keys, values, 1);
+        const Clock::time_point until = after(deadlines.connectMs);
+        PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+        while (opening && PQstatus(opening) != CONNECTION_BAD && status != PGRES_POLLING_OK &&
+               status != PGRES_POLLING_FAILED) {
+            const short events = status == PGRES_POLLING_READING ? POLLIN : POLLOUT;
+            if (!waitFor(PQsocket(opening), events, until)) {
+                lastError = "cannot connect to PostgreSQL: no answer within " +
+                            std::to_string(deadlines.connectMs) + " ms";
+                PQfinish(opening);
+                return nullptr;
+            }
+            status = PQconnectPoll(opening);
+        }
+        if (opening && PQstatus(opening) == CONNECTION_OK) return opening;
+        // The URI may hold a password: name only the failure.
+        lastError = std::string("cannot connect to PostgreSQL: ") +
+                    (opening ? PQerrorMessage(opening) : "out of memory");
+        PQfinish(opening);
+        return nullptr;
+    }
+
+    void drop() {
+        if (connection) PQfinish(connection);
+        connection = nullptr;
+        prepared.clear();
+    }
+
+    bool sendFailed() {
+        lastError = connection ? PQerrorMessage(connection) : "no connection";
+        return false;
+    }
+
+    bool stalled() {
+        lastError = "PostgreSQL did not answer within " + std::to_string(deadlines.statementMs) +
+                    " ms";
+        timedOut = true;
+        drop();
+        return false;
+    }
+
+    // Sends what libpq holds, reading meanwhile so that neither side's buffer fills while the
+    // other waits.
+    bool flushed() {
+        for (;;) {
+            const int left = PQflush(connection);
+            if (left == 0) return true;
+            if (left < 0) return sendFailed();
+            const short ready = waitFor(PQsocket(connection), POLLIN | POLLOUT, deadline);
+            if (!ready) return stalled();
+            if ((ready & POLLIN) && !PQconsumeInput(connection)) return sendFailed();
+        }
+    }
+
+    // The next result of what was sent (null at the end of one statement's results).
+    bool nextResult(PGresult** result) {
+        while (PQisBusy(connection)) {
+            if (!waitFor(PQsocket(connection), POLLIN, deadline)) return stalled();
+            if (!PQconsumeInput(connection)) return sendFailed();
+        }
+        *result = PQgetResult(connection);
+        return true;
+    }
+
+    // Reads every result of the statement or script sent; false if any failed.
+    bool complete(SqlRows* rows) {
+        if (!flushed()) return false;
+        bool ok = true;
+        for (;;) {
+            PGresult* result = nullptr;
+            if (!nextResult(&result)) return false;
+            if (!result) return ok;
+            ok = finish(result, rows) && ok;
+            PQclear(result);
+        }
     }
 
     // Reads the outcomes of `statements` pipelined statements and the closing sync; false if any
@@ -111,10 +245,11 @@ private:
     bool readPipeline(size_t statements) {
         bool ok = true;
         for (size_t nulls = 0; nulls <= statements + 1;) {
-            PGresult* result = PQgetResult(connection);
+            PGresult* result = nullptr;
+            if (!nextResult(&result)) return false;
             if (!result) {
                 ++nulls;
-                if (PQstatus(connection) != CONNECTION_OK) return false;
+                if (PQstatus(connection) != CONNECTION_OK) return sendFailed();
                 continue;
             }
             const ExecStatusType status = PQresultStatus(result);
@@ -170,18 +305,20 @@ private:
         auto found = prepared.find(sql);
         if (found != prepared.end()) return &found->second;
         const std::string name = "s" + std::to_string(prepared.size() + 1);
-        PGresult* result = PQprepare(connection, name.c_str(), numberedParameters(sql).c_str(),
-                                     static_cast<int>(types.size()), types.data());
-        const bool ok = finish(result, nullptr);
-        PQclear(result);
-        if (!ok) return nullptr;
+        if (!PQsendPrepare(connection, name.c_str(), numberedParameters(sql).c_str(),
+                           static_cast<int>(types.size()), types.data()))
+        {
+            sendFailed();
+            return nullptr;
+        }
+        if (!complete(nullptr)) return nullptr;
         return &(prepared[sql] = name);
     }
 
     bool finish(PGresult* result, SqlRows* rows) {
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            lastError = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
+            lastError = PQresultErrorMessage(result);
             return false;
         }
         if (rows) readRows(result, rows);
@@ -203,29 +340,23 @@ private:
         }
     }
 
-    PGconn* connection;
+    const std::string uri;
+    const StoreDeadlines deadlines;
+    PGconn* connection = nullptr;
     std::unordered_map<const char*, std::string> prepared;
     std::string lastError;
+    Clock::time_point deadline;
+    bool timedOut = false;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlSession> openPostgresqlSession(const std::string& uri, std::string* error) {
-    PGconn* connection = PQconnectdb(uri.c_str());
-    if (PQstatus(connection) != CONNECTION_OK) {
-        // The URI may hold a password: name only the failure.
-        if (error) *error = std::string("cannot connect to PostgreSQL: ") + PQerrorMessage(connection);
-        PQfinish(connection);
-        return nullptr;
-    }
-    std::unique_ptr<SqlSession> session(new PostgresqlSession(connection));
-    // Notices (a schema that already exists) are not the server log's business.
-    PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
-    if (!session->script("SET client_min_messages = warning; SET bytea_output = hex")) {
-        if (error) *error = "cannot prepare the PostgreSQL session: " + session->error();
-        return nullptr;
-    }
-    return session;
+std::unique_ptr<SqlSession> openPostgresqlSession(const std::string& uri,
+                                                  const StoreDeadlines& deadlines,
+                                                  std::string* error) {
+    std::unique_ptr<PostgresqlSession> session(new PostgresqlSession(uri, deadlines));
+    if (!session->open(error)) return nullptr;
+    return std::unique_ptr<SqlSession>(std::move(session));
 }
 
 }  // namespace zephyrant

@@ -9,6 +9,8 @@
 namespace zephyrant {
 
 // Connects to `uri` (a libpq connection URI). Null, with *error set, on failure.
-std::unique_ptr<SqlSession> openPostgresqlSession(const std::string& uri, std::string* error);
+std::unique_ptr<SqlSession> openPostgresqlSession(const std::string& uri,
+                                                  const StoreDeadlines& deadlines,
+                                                  std::string* error);
 
 }  // namespace zephyrant

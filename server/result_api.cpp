@@ -3,6 +3,7 @@
 #include "server/result_api.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "output/format_result.h"
 #include "server/browse_pages.h"
@@ -108,10 +109,18 @@ void writeComparedRun(JsonWriter& json, const ComparedRun& run) {
     json.endArray().endObject();
 }
 
+// A spreadsheet takes a cell for a formula when it starts with = + - or @, also after leading
+// blanks or control characters, and treats one starting with a tab or CR specially as well.
+bool looksLikeFormula(const std::string& value) {
+    size_t at = 0;
+    while (at < value.size() && static_cast<unsigned char>(value[at]) <= 0x20) ++at;
+    if (at < value.size() && std::strchr("=+-@", value[at]) != nullptr) return true;
+    return !value.empty() && (value[0] == '\t' || value[0] == '\r');
+}
+
 std::string csvCell(const std::string& text) {
     std::string value = text;
-    if (!value.empty() && (value[0] == '=' || value[0] == '+' || value[0] == '-' || value[0] == '@'))
-        value = "'" + value;
+    if (looksLikeFormula(value)) value = "'" + value;
     if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
     std::string quoted = "\"";
     for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

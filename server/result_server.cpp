@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "server/attempt_limiter.h"
@@ -19,7 +22,6 @@
 namespace zephyrant {
 namespace {
 
-const size_t kMaxProfileName = 64;
 const size_t kMaxPassword = 1024;
 
 const char kText[] = "text/plain; charset=utf-8";
@@ -35,8 +37,24 @@ void page(httplib::Response& res, int status, const std::string& html) {
     res.set_content(html, kHtml);
 }
 
+// How soon a client may try again after a 503: the database's deadline, rounded up a little.
+const char kRetryAfterSeconds[] = "5";
+
+void unavailable(httplib::Response& res) {
+    res.set_header("Retry-After", kRetryAfterSeconds);
+    page(res, 503, messagePage("Service unavailable",
+                               "The server cannot answer this just now; try again in a few seconds."));
+}
+
+// A lookup that found nothing: 404, or 503 when the database did not answer.
+void notFound(httplib::Response& res, const ResultStore& store) {
+    if (store.lastLookupFailed()) return unavailable(res);
+    page(res, 404, messagePage("Result not found", "There is no result with this number."));
+}
+
 void sendReply(httplib::Response& res, const BrowseReply& reply) {
     res.status = reply.status;
+    if (reply.status == 503) res.set_header("Retry-After", kRetryAfterSeconds);
     if (!reply.attachmentName.empty())
         res.set_header("Content-Disposition", "attachment; filename=\"" + reply.attachmentName + "\"");
     res.set_content(reply.body, reply.contentType);
@@ -56,7 +74,7 @@ bool parseNumber(const std::string& text, int* value) {
 }
 
 bool validProfileName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxProfileName) return false;
+    if (name.empty() || !storableText(name, kMaxProfileNameBytes)) return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f) return false;
     return true;
@@ -88,6 +106,62 @@ std::string defaultReason(int status, const httplib::Request& req, size_t maxBod
     }
 }
 
+// On every answer: no page of this server may be framed, run foreign scripts or be read as
+// another type than it says.
+void securityHeaders(httplib::Response& res) {
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; "
+                   "form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
+    res.set_header("X-Frame-Options", "DENY");
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Referrer-Policy", "same-origin");
+}
+
+// True when the address's query string names one of `keys` (decoded as the library decodes).
+bool queryNames(const httplib::Request& req, std::initializer_list<const char*> keys) {
+    const size_t mark = req.target.find('?');
+    if (mark == std::string::npos) return false;
+    httplib::Params query;
+    httplib::detail::parse_query_text(req.target.substr(mark + 1), query);
+    for (const char* key : keys)
+        if (query.count(key)) return true;
+    return false;
+}
+
+// Password hashes at once, with a bounded queue: beyond it, or after waiting too long, no.
+class HashGate {
+public:
+    HashGate(int running, int queued, int waitMs)
+        : maxRunning(running), maxQueued(queued), waitMs(waitMs) {}
+    bool enter() {
+        std::unique_lock<std::mutex> guard(lock);
+        if (running < maxRunning) {
+            ++running;
+            return true;
+        }
+        if (queued >= maxQueued) return false;
+        ++queued;
+        const bool turn = freed.wait_for(guard, std::chrono::milliseconds(waitMs),
+                                         [this] { return running < maxRunning; });
+        --queued;
+        if (turn) ++running;
+        return turn;
+    }
+    void leave() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            --running;
+        }
+        freed.notify_one();
+    }
+
+private:
+    const int maxRunning, maxQueued, waitMs;
+    std::mutex lock;
+    std::condition_variable freed;
+    int running = 0, queued = 0;
+};
+
 // Address reuse only: the library's default also sets SO_REUSEPORT, with which a second server on
 // a busy port binds too and the kernel splits connections between the two databases.
 void reuseAddressOnly(socket_t sock) {
@@ -109,11 +183,21 @@ struct ClaimGuard {
 };
 
 struct ResultServer::Impl {
-    explicit Impl(const ServerConfig& config) : config(config), claims(config.claims) {}
+    explicit Impl(const ServerConfig& config)
+        : config(config),
+          claims(config.claims),
+          uploads(quotaKiB(config.uploadQuotaBytesPerHour), std::chrono::hours(1)),
+          hashes(config.maxConcurrentHashes, config.maxQueuedHashes, config.hashWaitMs) {}
+
+    static int quotaKiB(size_t bytes) {
+        return static_cast<int>(std::min<size_t>(bytes >> 10, INT_MAX));
+    }
 
     ResultStore* store = nullptr;
     ServerConfig config;
     ClaimGuard claims;
+    AttemptLimiter uploads;  // KiB uploaded per client address in the hour
+    HashGate hashes;
     GuardedHttpServer http;
     std::thread thread;
     std::atomic<bool> serving{false};
@@ -132,8 +216,10 @@ struct ResultServer::Impl {
     bool checkKey(const httplib::Request& req, httplib::Response& res, int id);
     void addToProfile(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                       const DocumentSummary& summary);
+    // False with *busy when no password hash could be started in time.
     bool checkPassword(const std::string& name, const std::string& password,
-                       std::string* knownHash, std::string* newHash, std::string* refusal);
+                       std::string* knownHash, std::string* newHash, std::string* refusal,
+                       bool* busy);
 };
 
 void ResultServer::Impl::routes() {
@@ -172,6 +258,7 @@ void ResultServer::Impl::routes() {
     // the client's delayed acknowledgement (tens of milliseconds).
     http.set_tcp_nodelay(true);
     const size_t maxBody = config.maxBodyBytes;
+    http.set_post_routing_handler([](Req, Res res) { securityHeaders(res); });
     http.set_error_handler([maxBody](Req req, Res res) {
         if (!res.body.empty()) return;
         res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
@@ -182,11 +269,15 @@ SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
                              const std::string& xml, const std::string& hash) {
     if (xml.size() > config.maxBodyBytes)
         return {413, "request body over " + sizeText(config.maxBodyBytes) + "\n"};
+    // In order of cost: the linear scan bounds what the hash and the one parse can take.
+    std::string error;
+    if (!scanDocumentShape(xml, config.documentBounds, &error)) return {400, error + "\n"};
     if (hash != calculate_hash(xml)) return {400, "hash does not match the document\n"};
     DocumentSummary summary;
-    std::string error;
-    if (!summarizeDocument(xml, &summary, &error)) return {400, error + "\n"};
-    if (!config.checksumMatches(xml)) return {400, "document checksum does not match\n"};
+    bool checksumOk = false;
+    if (!readUpload(xml, config.documentBounds, &summary, &checksumOk, &error))
+        return {400, error + "\n"};
+    if (!checksumOk) return {400, "document checksum does not match\n"};
     int id = 0;
     const int key = randomResultKey();
     if (!store->addResult(xml, summary, key, &id, &error))
@@ -195,12 +286,21 @@ SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
 }
 
 void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& res) {
+    if (!uploads.allowed(req.remote_addr)) {
+        res.set_header("Retry-After", "3600");
+        return reject(res, 429, "upload quota of this address used up; try again later");
+    }
+    // The whole body as received (the library keeps a form's parts apart from req.body); the
+    // front has checked the length is a number within the body limit.
+    const size_t bytes = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
+    uploads.count(req.remote_addr, static_cast<int>((bytes + 1023) >> 10));
     if (!req.is_multipart_form_data()) return reject(res, 400, "expected a multipart form");
     if (!req.has_file("document")) return reject(res, 400, "missing part \"document\"");
     if (!req.has_file("hash")) return reject(res, 400, "missing part \"hash\"");
     const SubmitReply reply = handleSubmission(store, config, req.get_file_value("document").content,
                                                req.get_file_value("hash").content);
     res.status = reply.status;
+    if (reply.status == 503) res.set_header("Retry-After", kRetryAfterSeconds);
     res.set_content(reply.body, kText);
 }
 
@@ -209,7 +309,7 @@ bool ResultServer::Impl::loadResult(const httplib::Request& req, httplib::Respon
     int id = 0;
     const bool found = parseNumber(req.get_param_value("id"), &id) && store->findResult(id, stored);
     if (!found) {
-        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        notFound(res, *store);
         return false;
     }
     *summary = stored->summary;
@@ -227,7 +327,7 @@ void ResultServer::Impl::document(const httplib::Request& req, httplib::Response
     int id = 0;
     std::string xml;
     if (!parseNumber(req.get_param_value("id"), &id) || !store->findDocument(id, &xml))
-        return page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        return notFound(res, *store);
     res.set_header("Content-Disposition",
                    "attachment; filename=\"zephyrant-result-" + std::to_string(id) + ".xml\"");
     res.set_content(xml, "application/xml");
@@ -245,7 +345,7 @@ bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response
     int storedKey = 0;
     std::string profile;
     if (!store->findClaimInfo(id, &storedKey, &profile)) {
-        page(res, 404, messagePage("Result not found", "There is no result with this number."));
+        notFound(res, *store);
         return false;
     }
     const std::string result = std::to_string(id);
@@ -277,20 +377,28 @@ void ResultServer::Impl::claim(const httplib::Request& req, httplib::Response& r
 
 bool ResultServer::Impl::checkPassword(const std::string& name, const std::string& password,
                                        std::string* knownHash, std::string* newHash,
-                                       std::string* refusal) {
-    if (store->findProfileHash(name, knownHash)) {
-        if (passwordMatches(password, *knownHash)) return true;
-        *refusal = "Wrong password for this profile.";
+                                       std::string* refusal, bool* busy) {
+    const bool known = store->findProfileHash(name, knownHash);
+    if (!known) knownHash->clear();
+    if (!known && store->lastLookupFailed()) return false;  // not a new profile: unknown just now
+    if (!hashes.enter()) {
+        *busy = true;
         return false;
     }
-    knownHash->clear();
-    if (hashPassword(password, config.passwordCost, newHash)) return true;
-    *refusal = "The password could not be stored.";
-    return false;
+    bool ok = false;
+    if (known) ok = passwordMatches(password, *knownHash);
+    else ok = hashPassword(password, config.passwordCost, newHash);
+    hashes.leave();
+    if (!ok) *refusal = known ? "Wrong password for this profile." : "The password could not be stored.";
+    return ok;
 }
 
 void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Response& res,
                                       StoredResult* stored, const DocumentSummary& summary) {
+    // Credentials in an address end up in logs and histories: only the form body may carry them.
+    if (queryNames(req, {"profile", "password"}))
+        return page(res, 400, claimPage(*stored, summary,
+            "Send the profile name and password in the form, not in the address."));
     const std::string name = req.get_param_value("profile");
     const std::string password = req.get_param_value("password");
     if (!validProfileName(name) || password.empty() || password.size() > kMaxPassword)
@@ -298,7 +406,9 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
             "Give a profile name of 1 to 64 characters and a password."));
     if (!claims.profiles.allowed(name)) return tooManyAttempts(res, config.claims);
     std::string knownHash, newHash, refusal;
-    if (!checkPassword(name, password, &knownHash, &newHash, &refusal)) {
+    bool busy = false;
+    if (!checkPassword(name, password, &knownHash, &newHash, &refusal, &busy)) {
+        if (busy || store->lastLookupFailed()) return unavailable(res);
         if (!knownHash.empty()) {  // a wrong password, not a failure to store one
             claims.results.failed(std::to_string(stored->id));
             claims.addresses.failed(req.remote_addr);
@@ -321,7 +431,8 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
         case ClaimOutcome::kFailed:
             break;
     }
-    page(res, 500, messagePage("Not saved", "The claim could not be stored."));
+    res.set_header("Retry-After", kRetryAfterSeconds);
+    page(res, 503, messagePage("Not saved", "The claim could not be stored just now; try again."));
 }
 
 void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& res,

@@ -24,11 +24,17 @@ struct ClaimLimits {
 };
 
 struct ServerConfig {
-    // Decides whether a document's checksum attribute matches its content.
-    std::function<bool(const std::string& xml)> checksumMatches = zephyrant::checksumMatches;
+    DocumentBounds documentBounds;  // what an upload may hold; beyond it, 400
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
     ClaimLimits claims;
+    // Upload bytes one client address may send in an hour (accepted or not); past it, 429.
+    size_t uploadQuotaBytesPerHour = 256u << 20;
+    // Password hashes (tens of MiB each) computed at once, and claims waiting for one; a claim
+    // that finds the queue full, or waits past hashWaitMs, is answered 503 with Retry-After.
+    int maxConcurrentHashes = 2;
+    int maxQueuedHashes = 8;
+    int hashWaitMs = 10000;
     ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
 };
 

@@ -4,6 +4,7 @@
 #include "server/postgresql_session.h"
 #include "server/sql_result_store.h"
 #include "server/sqlite_session.h"
+#include "document/document_text.h"
 
 namespace zephyrant {
 namespace {
@@ -17,14 +18,19 @@ bool isPostgresqlUri(const std::string& location) {
 
 }  // namespace
 
-std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error) {
+bool storableText(const std::string& text, size_t maxBytes) {
+    return text.size() <= maxBytes && documentText(text) == text;
+}
+
+std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error,
+                                             const StoreDeadlines& deadlines) {
     if (isPostgresqlUri(location))
-        return openSqlResultStore(postgresqlDialect(), [&location](std::string* reason) {
-            return openPostgresqlSession(location, reason);
-        }, kConnections, error);
-    return openSqlResultStore(sqliteDialect(), [&location](std::string* reason) {
-        return openSqliteSession(location, reason);
-    }, kConnections, error);
+        return openSqlResultStore(postgresqlDialect(), [&](std::string* reason) {
+            return openPostgresqlSession(location, deadlines, reason);
+        }, kConnections, deadlines, error);
+    return openSqlResultStore(sqliteDialect(), [&](std::string* reason) {
+        return openSqliteSession(location, deadlines, reason);
+    }, kConnections, deadlines, error);
 }
 
 }  // namespace zephyrant

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/document_summary.h"
+#include "server/sql_session.h"
 
 namespace zephyrant {
 
@@ -68,6 +69,13 @@ enum class ClaimOutcome {
     kFailed,
 };
 
+// Text the store keeps or looks for: valid UTF-8 that a result document can carry, at most
+// `maxBytes` bytes. Text is checked with this once before either engine sees it, so that both
+// answer the same input alike (an index of either holds whatever it passes; see DocumentBounds).
+bool storableText(const std::string& text, size_t maxBytes);
+
+const size_t kMaxProfileNameBytes = 64;
+
 // Every engine is thread-safe and makes each write one transaction, so an acknowledged upload
 // survives a killed server. All failures are values; `error` may be null.
 class ResultStore {
@@ -95,11 +103,17 @@ public:
     virtual ClaimOutcome claim(int id, int key, const std::string& profile,
                                const std::string& knownHash, const std::string& newHash) = 0;
     virtual long long resultCount() = 0;
+    // Whether the last lookup made on this thread failed (the database erred, was unreachable or
+    // did not answer within its deadline) rather than found nothing: a false find... with this
+    // true means "not available now", never "does not exist".
+    virtual bool lastLookupFailed() const { return false; }
 };
 
 // Opens `location`: a libpq connection URI ("postgresql://..." or "postgres://...") selects
 // PostgreSQL, anything else is an SQLite file. Creates or upgrades the schema (an SQLite
 // database of the older single-table layout is migrated: its documents are read into tables).
-std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error);
+// Every database call waits at most `deadlines`.
+std::unique_ptr<ResultStore> openResultStore(const std::string& location, std::string* error,
+                                             const StoreDeadlines& deadlines = StoreDeadlines());
 
 }  // namespace zephyrant

@@ -3,6 +3,7 @@
 #include "server/sql_result_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -228,9 +229,11 @@ public:
         std::lock_guard<std::mutex> guard(lock);
         idle.push_back(std::move(session));
     }
-    std::unique_ptr<SqlSession> take() {
+    // Null when none is freed within `waitMs` (every session waits on a stalled database).
+    std::unique_ptr<SqlSession> take(int waitMs) {
         std::unique_lock<std::mutex> guard(lock);
-        freed.wait(guard, [this] { return !idle.empty(); });
+        if (!freed.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return !idle.empty(); }))
+            return nullptr;
         std::unique_ptr<SqlSession> session = std::move(idle.back());
         idle.pop_back();
         return session;
@@ -249,22 +252,48 @@ private:
     std::vector<std::unique_ptr<SqlSession>> idle;
 };
 
+// Whether the last lookup on this thread failed; see ResultStore::lastLookupFailed.
+thread_local bool lookupFailed = false;
+
+// Stands in for a session when none is free in time: every call fails, as the database's would.
+class NoSession : public SqlSession {
+public:
+    bool run(const char*, const std::vector<SqlValue>&, SqlRows*) override { return false; }
+    bool runEach(const char*, const std::vector<std::vector<SqlValue>>&) override { return false; }
+    bool script(const std::string&) override { return false; }
+    std::string error() override { return "no database connection was free in time"; }
+};
+
 class Lease {
 public:
-    explicit Lease(SessionPool* pool) : pool(pool), session(pool->take()) {}
-    ~Lease() { pool->give(std::move(session)); }
-    SqlSession& operator*() { return *session; }
-    SqlSession* operator->() { return session.get(); }
+    Lease(SessionPool* pool, int waitMs) : pool(pool), session(pool->take(waitMs)) {
+        lookupFailed = false;
+    }
+    ~Lease() {
+        if (session) pool->give(std::move(session));
+    }
+    SqlSession& operator*() { return *get(); }
+    SqlSession* operator->() { return get(); }
+    // A failed call made through this lease: the caller's "not found" is then "not available".
+    bool failed(bool ok) {
+        if (!ok) lookupFailed = true;
+        return !ok;
+    }
 
 private:
+    SqlSession* get() {
+        static NoSession none;
+        return session ? session.get() : &none;
+    }
     SessionPool* pool;
     std::unique_ptr<SqlSession> session;
 };
 
 class SqlResultStore : public ResultStore {
 public:
-    explicit SqlResultStore(const SqlDialect& dialect)
+    SqlResultStore(const SqlDialect& dialect, const StoreDeadlines& deadlines)
         : dialect(dialect),
+          deadlines(deadlines),
           schema(replaced(replaced(kSchema, "%ID%", dialect.idColumn), "%BLOB%", dialect.blobType)),
           searchPage(std::string(kSearchColumns) + withFolding(kSearchFrom, dialect) + kSearchOrder),
           searchCount("SELECT COUNT(*)" + withFolding(kSearchFrom, dialect)) {}
@@ -283,6 +312,7 @@ public:
     ClaimOutcome claim(int id, int key, const std::string& profile, const std::string& knownHash,
                        const std::string& newHash) override;
     long long resultCount() override;
+    bool lastLookupFailed() const override { return lookupFailed; }
 
 private:
     // Runs `body` in one write transaction; commits when it returns true, else rolls back.
@@ -296,11 +326,12 @@ private:
                          const std::string& knownHash, const std::string& newHash);
 
     const SqlDialect& dialect;
+    const StoreDeadlines deadlines;
     const std::string schema;
     const std::string searchPage;
     const std::string searchCount;
     SessionPool pool;
-    std::mutex writeLock;  // taken only where the dialect writes serially
+    std::timed_mutex writeLock;  // taken only where the dialect writes serially
 };
 
 bool SqlResultStore::open(const SqlConnector& connect, int connections, std::string* error) {
@@ -316,9 +347,13 @@ bool SqlResultStore::open(const SqlConnector& connect, int connections, std::str
 }
 
 bool SqlResultStore::write(const std::function<bool(SqlSession&)>& body, std::string* error) {
-    std::unique_lock<std::mutex> serial(writeLock, std::defer_lock);
-    if (dialect.serialWrites) serial.lock();
-    Lease session(&pool);
+    std::unique_lock<std::timed_mutex> serial(writeLock, std::defer_lock);
+    if (dialect.serialWrites &&
+        !serial.try_lock_for(std::chrono::milliseconds(deadlines.statementMs))) {
+        if (error) *error = "no write turn within the deadline";
+        return false;
+    }
+    Lease session(&pool, deadlines.statementMs);
     if (!session->script(dialect.beginWrite)) {
         if (error) *error = session->error();
         return false;
@@ -438,9 +473,10 @@ bool SqlResultStore::insertContent(SqlSession& session, int id, const DocumentSu
 }
 
 bool SqlResultStore::findResult(int id, StoredResult* result) {
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows rows;
-    if (!session->run(kSelectResult, {SqlValue::of(id)}, &rows) || rows.empty()) return false;
+    if (session.failed(session->run(kSelectResult, {SqlValue::of(id)}, &rows)) || rows.empty())
+        return false;
     const SqlRow& row = rows[0];
     StoredResult found;
     found.id = id;
@@ -451,7 +487,7 @@ bool SqlResultStore::findResult(int id, StoredResult* result) {
     found.summary.checksum = row.text(4);
     found.summary.score = static_cast<int>(row.integer(5));
     found.summary.elapsed = realOf(row, 6);
-    if (!readContent(*session, id, &found.summary)) return false;
+    if (session.failed(readContent(*session, id, &found.summary))) return false;
     *result = std::move(found);
     return true;
 }
@@ -508,18 +544,20 @@ bool SqlResultStore::readContent(SqlSession& session, int id, DocumentSummary* s
 }
 
 bool SqlResultStore::findClaimInfo(int id, int* key, std::string* profile) {
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows rows;
-    if (!session->run(kSelectClaimInfo, {SqlValue::of(id)}, &rows) || rows.empty()) return false;
+    if (session.failed(session->run(kSelectClaimInfo, {SqlValue::of(id)}, &rows)) || rows.empty())
+        return false;
     *key = static_cast<int>(rows[0].integer(0));
     *profile = rows[0].isNull(1) ? std::string() : rows[0].text(1);
     return true;
 }
 
 bool SqlResultStore::findDocument(int id, std::string* document) {
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows rows;
-    if (!session->run(kSelectDocument, {SqlValue::of(id)}, &rows) || rows.empty()) return false;
+    if (session.failed(session->run(kSelectDocument, {SqlValue::of(id)}, &rows)) || rows.empty())
+        return false;
     *document = rows[0].text(0);
     return true;
 }
@@ -547,13 +585,13 @@ bool SqlResultStore::search(const ResultFilter& filter, long long offset, int li
         return false;
     }
     std::vector<SqlValue> params = searchParameters(filter);
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows count, rows;
     bool ok = session->run(searchCount.c_str(), params, &count) && !count.empty();
     params.push_back(SqlValue::of(limit));
     params.push_back(SqlValue::of(offset));
     ok = ok && session->run(searchPage.c_str(), params, &rows);
-    if (!ok) {
+    if (session.failed(ok)) {
         if (error) *error = session->error();
         return false;
     }
@@ -576,12 +614,13 @@ bool SqlResultStore::search(const ResultFilter& filter, long long offset, int li
 
 bool SqlResultStore::processorStanding(int id, int bins, ProcessorStanding* standing) {
     if (bins < 1 || bins > 1000) return false;
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows of, summary, buckets;
-    if (!session->run(kStandingOf, {SqlValue::of(id)}, &of) || of.empty()) return false;
+    if (session.failed(session->run(kStandingOf, {SqlValue::of(id)}, &of)) || of.empty())
+        return false;
     const SqlValue processor = SqlValue::of(of[0].text(0));
     const long long score = of[0].integer(1);
-    if (!session->run(kStandingSummary, {SqlValue::of(score), processor}, &summary) ||
+    if (session.failed(session->run(kStandingSummary, {SqlValue::of(score), processor}, &summary)) ||
         summary.empty())
         return false;
     ProcessorStanding result;
@@ -593,8 +632,10 @@ bool SqlResultStore::processorStanding(int id, int bins, ProcessorStanding* stan
     if (!session->run(kStandingHistogram,
                       {SqlValue::of(static_cast<long long>(result.minScore)),
                        SqlValue::of(bins), SqlValue::of(width), processor},
-                      &buckets))
+                      &buckets)) {
+        session.failed(false);
         return false;
+    }
     result.histogram.assign(bins, 0);
     for (const SqlRow& row : buckets) {
         const long long bin = std::min<long long>(std::max(0LL, row.integer(0)), bins - 1);
@@ -607,9 +648,10 @@ bool SqlResultStore::processorStanding(int id, int bins, ProcessorStanding* stan
 }
 
 bool SqlResultStore::findProfileHash(const std::string& profile, std::string* passwordHash) {
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows rows;
-    if (!session->run(kSelectProfileHash, {SqlValue::of(profile)}, &rows) || rows.empty())
+    if (session.failed(session->run(kSelectProfileHash, {SqlValue::of(profile)}, &rows)) ||
+        rows.empty())
         return false;
     *passwordHash = rows[0].text(0);
     return true;
@@ -654,9 +696,11 @@ ClaimOutcome SqlResultStore::claimIn(SqlSession& session, int id, int key,
 }
 
 long long SqlResultStore::resultCount() {
-    Lease session(&pool);
+    Lease session(&pool, deadlines.statementMs);
     SqlRows rows;
-    return session->run(kCountResults, {}, &rows) && !rows.empty() ? rows[0].integer(0) : -1;
+    return !session.failed(session->run(kCountResults, {}, &rows)) && !rows.empty()
+               ? rows[0].integer(0)
+               : -1;
 }
 
 }  // namespace
@@ -697,8 +741,9 @@ const SqlDialect& postgresqlDialect() {
 
 std::unique_ptr<ResultStore> openSqlResultStore(const SqlDialect& dialect,
                                                 const SqlConnector& connect, int connections,
+                                                const StoreDeadlines& deadlines,
                                                 std::string* error) {
-    std::unique_ptr<SqlResultStore> store(new SqlResultStore(dialect));
+    std::unique_ptr<SqlResultStore> store(new SqlResultStore(dialect, deadlines));
     if (!store->open(connect, connections, error)) return nullptr;
     return std::unique_ptr<ResultStore>(std::move(store));
 }

@@ -30,8 +30,10 @@ const SqlDialect& postgresqlDialect();
 using SqlConnector = std::function<std::unique_ptr<SqlSession>(std::string* error)>;
 
 // Opens `connections` sessions through `connect`, then creates, upgrades or migrates the schema.
+// A caller waits for a free session at most `deadlines.statementMs`.
 std::unique_ptr<ResultStore> openSqlResultStore(const SqlDialect& dialect,
                                                 const SqlConnector& connect, int connections,
+                                                const StoreDeadlines& deadlines,
                                                 std::string* error);
 
 }  // namespace zephyrant

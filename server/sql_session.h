@@ -61,6 +61,13 @@ struct SqlRow {
 
 using SqlRows = std::vector<SqlRow>;
 
+// How long the store waits for its database: one statement (or one batch of them), and one
+// connection attempt. A database that stalls past them is given up on, never waited for.
+struct StoreDeadlines {
+    int statementMs = 5000;
+    int connectMs = 3000;
+};
+
 class SqlSession {
 public:
     virtual ~SqlSession() = default;

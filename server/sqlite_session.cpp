@@ -4,21 +4,30 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <unordered_map>
 
 namespace zephyrant {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Every call has a deadline: a lock held elsewhere is waited for only so long (the busy
+// timeout), and a statement still running at the deadline is interrupted.
 class SqliteSession : public SqlSession {
 public:
-    explicit SqliteSession(sqlite3* db) : db(db) {}
+    SqliteSession(sqlite3* db, int statementMs) : db(db), statementMs(statementMs) {
+        sqlite3_busy_timeout(db, statementMs);
+        sqlite3_progress_handler(db, 1000, &SqliteSession::pastDeadline, this);
+    }
     ~SqliteSession() override {
         for (auto& entry : prepared) sqlite3_finalize(entry.second);
         sqlite3_close_v2(db);
     }
 
     bool run(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows) override {
+        deadline = Clock::now() + std::chrono::milliseconds(statementMs);
         sqlite3_stmt* statement = statementFor(sql);
         if (!statement) return false;
         for (size_t i = 0; i < params.size(); ++i) bind(statement, static_cast<int>(i + 1), params[i]);
@@ -31,18 +40,25 @@ public:
     }
 
     bool runEach(const char* sql, const std::vector<std::vector<SqlValue>>& paramRows) override {
+        // One deadline for the batch, as for one statement.
+        const Clock::time_point batch = Clock::now() + std::chrono::milliseconds(statementMs);
         for (const std::vector<SqlValue>& params : paramRows)
-            if (!run(sql, params, nullptr)) return false;
+            if (Clock::now() > batch || !run(sql, params, nullptr)) return false;
         return true;
     }
 
     bool script(const std::string& sql) override {
+        deadline = Clock::now() + std::chrono::milliseconds(statementMs);
         return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
     }
 
     std::string error() override { return sqlite3_errmsg(db); }
 
 private:
+    static int pastDeadline(void* self) {
+        return Clock::now() > static_cast<SqliteSession*>(self)->deadline ? 1 : 0;
+    }
+
     sqlite3_stmt* statementFor(const char* sql) {
         auto found = prepared.find(sql);
         if (found != prepared.end()) return found->second;
@@ -92,12 +108,15 @@ private:
     }
 
     sqlite3* db;
+    const int statementMs;
+    Clock::time_point deadline = Clock::now();
     std::unordered_map<const char*, sqlite3_stmt*> prepared;
 };
 
 }  // namespace
 
-std::unique_ptr<SqlSession> openSqliteSession(const std::string& path, std::string* error) {
+std::unique_ptr<SqlSession> openSqliteSession(const std::string& path,
+                                              const StoreDeadlines& deadlines, std::string* error) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
@@ -105,8 +124,7 @@ std::unique_ptr<SqlSession> openSqliteSession(const std::string& path, std::stri
         sqlite3_close_v2(db);
         return nullptr;
     }
-    std::unique_ptr<SqlSession> session(new SqliteSession(db));
-    sqlite3_busy_timeout(db, 10000);
+    std::unique_ptr<SqlSession> session(new SqliteSession(db, deadlines.statementMs));
     SqlRows mode;
     // FULL: a commit reaches the disk before the upload is acknowledged.
     if (!session->run("PRAGMA journal_mode=WAL", {}, &mode) || mode.empty() ||

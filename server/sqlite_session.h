@@ -9,6 +9,7 @@
 namespace zephyrant {
 
 // Opens (creating when missing) the database file at `path`. Null, with *error set, on failure.
-std::unique_ptr<SqlSession> openSqliteSession(const std::string& path, std::string* error);
+std::unique_ptr<SqlSession> openSqliteSession(const std::string& path,
+                                              const StoreDeadlines& deadlines, std::string* error);
 
 }  // namespace zephyrant

@@ -478,6 +478,26 @@ TEST(BrowseTest, BenchmarkCsvHasOneLinePerResultAndInstance) {
     EXPECT_EQ(apiCompareCsvReply(store, params({{"ids", "1"}})).status, 400);
 }
 
+// Leading blanks and control characters do not hide a formula from the guard.
+TEST(BrowseTest, CsvDefusesFormulasBehindBlanksAndControlCharacters) {
+    const struct {
+        std::string processor, cell;
+    } cases[] = {
+        {" =1+1", "' =1+1"},       {"\t=1+1", "'\t=1+1"},     {"\r@SUM(A1)", "\"'\r@SUM(A1)\""},
+        {"\n =1", "\"'\n =1\""},  {"\x01+1", "'\x01+1"},     {"\ttab", "'\ttab"},
+        {"a =1", "a =1"},          {"Ryzen 5 -X", "Ryzen 5 -X"},
+    };
+    for (const auto& c : cases) {
+        FakeResultStore store;
+        Sample s;
+        s.processor = c.processor;
+        store.add(summary(s));
+        const BrowseReply r = apiSearchCsvReply(store, {});
+        EXPECT_NE(r.body.find(",Zephyrant 2.1.13," + c.cell + ",Linux"), std::string::npos)
+            << c.cell << " in " << r.body;
+    }
+}
+
 // The routes reach the browser's answers through the real server, on each store engine.
 class BrowseServerTest : public testing::EngineTest {};
 

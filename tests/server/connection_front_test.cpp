@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "submit/upload.h"
 #include "tests/support/loopback.h"
+#include "tests/support/sample_document.h"
 
 namespace zephyrant {
 namespace {
@@ -184,6 +186,76 @@ TEST(ConnectionFrontTest, ChunkedAndOversizedHeadersAreRefused) {
         EXPECT_NE(reply.find(c[1]), std::string::npos) << c[1] << ": " << reply.substr(0, 200);
         close(fd);
     }
+}
+
+// The front and the HTTP library agree on where each request ends: what the library would read
+// past (bare LF line endings, a body without a length) is answered at once, long before the
+// request deadline; a body the library does not read is skipped by both.
+TEST(ConnectionFrontTest, EveryRequestEndsWhereBothSidesSeeItEnd) {
+    ServerConfig config = tightConfig();
+    config.connections.requestDeadlineMs = 20000;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    const std::string cases[][2] = {
+        {"GET / HTTP/1.1\r\nHost: x\n\n", "HTTP/1.1 400 Bad Request"},
+        {"GET / HTTP/1.1\nHost: x\n\n", "HTTP/1.1 400 Bad Request"},
+        {"GET / HTTP/1.1\r\nHost: x\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"POST /zephyrant2/submit_zephyrant2 HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 411"},
+        {"DELETE / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 411"},
+        {"POST /zephyrant2/submit_zephyrant2 HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"GET /api/search HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nhello"
+         "GET /api/search HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+         "HTTP/1.1 200 OK"},
+    };
+    // Several at once, more than the workers, as a crowd of such clients would come.
+    std::vector<int> fds;
+    for (const auto& c : cases) {
+        fds.push_back(connectFrom("127.0.0.1", server.port));
+        sendText(fds.back(), c[0]);
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        const std::string reply = readUntilClosed(fds[i], 5000);  // a quarter of the deadline
+        close(fds[i]);
+        EXPECT_EQ(reply.rfind(cases[i][1], 0), 0u) << cases[i][0] << ": " << reply.substr(0, 200);
+        EXPECT_EQ(reply.find("(open)"), std::string::npos) << cases[i][0];
+        if (i + 1 == fds.size()) {
+            EXPECT_NE(reply.find("HTTP/1.1 200 OK", 10), std::string::npos) << reply;
+        }
+    }
+}
+
+// Bodies announced and then sent slowly hold the receive budget only up to their address's
+// share: a few such addresses cannot refuse everyone else's uploads.
+TEST(ConnectionFrontTest, TheReceiveBudgetIsSharedAmongAddresses) {
+    ServerConfig config = tightConfig();
+    config.connections.requestDeadlineMs = 20000;
+    config.connections.maxBufferedBytes = 2u << 20;
+    config.connections.maxBufferedPerAddress = 700u << 10;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    const std::string slowBody = "POST /zephyrant2/submit_zephyrant2 HTTP/1.1\r\nHost: x\r\n"
+                                 "Content-Type: multipart/form-data; boundary=b\r\n"
+                                 "Content-Length: 600000\r\n\r\n--b";
+    std::vector<int> held;
+    for (const char* source : {"127.0.0.40", "127.0.0.41", "127.0.0.42"}) {
+        held.push_back(connectFrom(source, server.port));
+        sendText(held.back(), slowBody);
+        const int second = connectFrom(source, server.port);  // over this address's share
+        sendText(second, slowBody);
+        EXPECT_NE(readUntilClosed(second, 3000).find("503 Service Unavailable"), std::string::npos)
+            << source;
+        close(second);
+    }
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string document = testing::sampleDocument();
+    auto upload = client.Post("/zephyrant2/submit_zephyrant2",
+                              httplib::MultipartFormDataItems{
+                                  {"document", document, "", ""},
+                                  {"hash", calculate_hash(document), "", ""}});
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200) << upload->body;
+    for (int fd : held) close(fd);
 }
 
 TEST(ServerListenTest, BusyPortIsRefused) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -13,6 +14,10 @@ namespace testing {
 
 class FakeResultStore : public ResultStore {
 public:
+    // While set, every call fails as an unreachable database's would.
+    std::atomic<bool> down{false};
+    bool lastLookupFailed() const override { return down; }
+
     // A result with `summary`, created at `created`, optionally claimed; returns its id.
     int add(const DocumentSummary& summary, long long created = 1700000000,
             const std::string& profile = std::string()) {
@@ -31,6 +36,7 @@ public:
 
     bool addResult(const std::string& document, const DocumentSummary& summary, int key, int* id,
                    std::string*) override {
+        if (down) return false;
         *id = add(summary);
         std::lock_guard<std::mutex> hold(lock);
         results.back().key = key;
@@ -38,6 +44,7 @@ public:
         return true;
     }
     bool findResult(int id, StoredResult* result) override {
+        if (down) return false;
         std::lock_guard<std::mutex> hold(lock);
         if (id < 1 || id > static_cast<int>(results.size())) return false;
         *result = results[id - 1];
@@ -51,6 +58,7 @@ public:
         return true;
     }
     bool findDocument(int id, std::string* document) override {
+        if (down) return false;
         std::lock_guard<std::mutex> hold(lock);
         if (id < 1 || id > static_cast<int>(results.size())) return false;
         *document = documents[id - 1];
@@ -58,6 +66,7 @@ public:
     }
     bool search(const ResultFilter& filter, long long offset, int limit, ResultPage* page,
                 std::string* error) override {
+        if (down) return false;
         if (limit < 1 || limit > 1000 || offset < 0) {
             if (error) *error = "bad page";
             return false;
@@ -74,6 +83,7 @@ public:
         return true;
     }
     bool processorStanding(int id, int bins, ProcessorStanding* standing) override {
+        if (down) return false;
         std::lock_guard<std::mutex> hold(lock);
         if (id < 1 || id > static_cast<int>(results.size()) || bins < 1) return false;
         const ResultListing own = listing(results[id - 1]);
@@ -92,6 +102,7 @@ public:
         return true;
     }
     bool findProfileHash(const std::string& profile, std::string* passwordHash) override {
+        if (down) return false;
         std::lock_guard<std::mutex> hold(lock);
         auto it = hashes.find(profile);
         if (it == hashes.end()) return false;

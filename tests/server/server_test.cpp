@@ -8,6 +8,7 @@
 
 #include "submit/upload.h"
 #include "submit/upload_internal.h"
+#include "tests/server/fake_result_store.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
@@ -212,10 +213,12 @@ TEST_P(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
-    for (const char* elapsed : {"1e300", "nan", "-inf"}) {
+    // As the writer's fixed notation prints them (10^300 in full).
+    const std::string huge = "1" + std::string(300, '0') + ".0";
+    for (const std::string& elapsed : {huge, std::string("nan"), std::string("-inf")}) {
         const std::string unsignedText =
             withScore(testing::unsignedDocument(SampleOptions()), "<elapsed>61.3</elapsed>",
-                      std::string("<elapsed>") + elapsed + "</elapsed>");
+                      "<elapsed>" + elapsed + "</elapsed>");
         const int id = uploadOk(client, testing::signDocument(unsignedText));
         auto view = client.Get(("/zephyrant2/view?id=" + std::to_string(id)).c_str());
         ASSERT_TRUE(view);
@@ -318,6 +321,44 @@ TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
 
 // A claim never reads the stored document: the key is checked with one small query and the page
 // comes from the result's tables, so an unreadable document changes nothing.
+// A database that fails or does not answer is "unavailable" (503, with Retry-After) on every
+// page, never "not found".
+TEST(UnavailableStoreTest, EveryPageSaysUnavailableNotMissing) {
+    initSecrets();
+    testing::FakeResultStore store;
+    ResultServer server(&store, testing::fastServerConfig());
+    int port = 0;
+    std::string error;
+    ASSERT_TRUE(server.bind("127.0.0.1", 0, &port, &error)) << error;
+    server.runInBackground();
+    httplib::Client client("127.0.0.1", port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    const std::string n = std::to_string(id);
+    const std::string pair = n + "," + std::to_string(uploadOk(client, sampleDocument()));
+    store.down = true;
+    const std::string paths[] = {
+        "/zephyrant2/view?id=" + n, "/zephyrant2/document?id=" + n,
+        "/zephyrant2/claim/?&id=" + n + "&key=" + std::to_string(key), "/compare?ids=" + pair,
+        "/api/results/" + n, "/api/compare?ids=" + pair, "/zephyrant2/profile?name=p",
+        "/", "/api/search", "/api/search.csv",
+    };
+    for (const std::string& path : paths) {
+        auto res = client.Get(path.c_str());
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 503) << path;
+        EXPECT_EQ(res->get_header_value("Retry-After"), "5") << path;
+        EXPECT_EQ(res->body.find("not found"), std::string::npos) << path;
+    }
+    const std::string document = sampleDocument();
+    auto upload = post(client, form(document, calculate_hash(document)));
+    EXPECT_EQ(upload.first, 503);
+    store.down = false;
+    auto back = client.Get(("/zephyrant2/view?id=" + n).c_str());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, 200);
+}
+
 TEST(ClaimCostTest, ClaimDoesNotReadTheDocument) {
     LoopbackServer server;
     ASSERT_TRUE(server.ready) << server.error;
@@ -384,6 +425,112 @@ TEST_P(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(claim(id, key, "tab\there", "pw"), 400);
     EXPECT_EQ(claim(id, key, "name", ""), 400);
     EXPECT_EQ(profileOf(id), "");
+}
+
+// The same input gets the same answer from either engine: text is checked once before the
+// store, and no index can refuse what that check lets through.
+TEST_P(ClaimTest, BothEnginesAnswerTheSameInputAlike) {
+    const std::string badUtf8 = "caf\xe9";
+    std::string euros;  // 341 euro signs: 1023 bytes, the longest text value a document may hold
+    for (int i = 0; i < 341; ++i) euros += "\xE2\x82\xAC";
+    SampleOptions widest;
+    widest.processor = euros;
+    SampleOptions tooLong;
+    tooLong.processor = euros + "xx";
+    const std::string wide = sampleDocument(widest), over = sampleDocument(tooLong);
+    EXPECT_EQ(post(client, form(wide, calculate_hash(wide))).first, 200);
+    EXPECT_EQ(post(client, form(over, calculate_hash(over))).first, 400);
+    const struct {
+        std::string path;
+        int status;
+    } pages[] = {
+        {"/search?processor=" + badUtf8, 400},
+        {"/api/search?os=" + badUtf8, 400},
+        {"/zephyrant2/profile?name=" + badUtf8, 404},
+        {"/search?processor=%E2%82%AC%E2%82%AC", 200},
+    };
+    for (const auto& p : pages) {
+        auto res = client.Get(p.path.c_str());
+        ASSERT_TRUE(res) << p.path;
+        EXPECT_EQ(res->status, p.status) << p.path;
+    }
+    auto found = client.Get("/api/search?processor=%E2%82%AC%E2%82%AC");
+    ASSERT_TRUE(found);
+    EXPECT_NE(found->body.find("\"total\":1"), std::string::npos) << found->body.substr(0, 200);
+    EXPECT_EQ(claim(id, key, badUtf8, "pw"), 400);
+    EXPECT_EQ(claim(id, key, "p\xE2\x82", "pw"), 400);
+    EXPECT_EQ(profileOf(id), "");
+}
+
+TEST_P(ClaimTest, CredentialsAreTakenFromTheFormBodyOnly) {
+    httplib::Params body{{"password", "pw"}};
+    auto res = client.Post((claimPath(id, key) + "&profile=p").c_str(), body);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    auto encoded = client.Post((claimPath(id, key) + "&%70assword=pw").c_str(),
+                               httplib::Params{{"profile", "p"}});
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->status, 400);
+    EXPECT_EQ(profileOf(id), "");
+    EXPECT_EQ(claim(id, key, "p", "pw"), 200);
+}
+
+TEST(ServerHeadersTest, EveryPageForbidsFramingScriptsAndSniffing) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    for (const char* path : {"/", "/zephyrant2/view?id=7", "/no/such/page", "/api/search"}) {
+        auto res = client.Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->get_header_value("X-Frame-Options"), "DENY") << path;
+        EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff") << path;
+        const std::string policy = res->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << path;
+        EXPECT_NE(policy.find("frame-ancestors 'none'"), std::string::npos) << path;
+    }
+}
+
+TEST(UploadQuotaTest, AnAddressPastItsQuotaIsToldToWait) {
+    ServerConfig config = testing::fastServerConfig();
+    config.uploadQuotaBytesPerHour = 8 << 10;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string document = sampleDocument();  // about 1.5 KB, 2 KB with the form
+    int accepted = 0, status = 200;
+    std::string retry;
+    for (int i = 0; i < 10 && status == 200; ++i) {
+        auto res = client.Post(kSubmit, form(document, calculate_hash(document)));
+        ASSERT_TRUE(res);
+        status = res->status;
+        retry = res->get_header_value("Retry-After");
+        if (status == 200) ++accepted;
+    }
+    EXPECT_GE(accepted, 3);
+    EXPECT_LE(accepted, 5);
+    EXPECT_EQ(status, 429);
+    EXPECT_FALSE(retry.empty());
+    EXPECT_EQ(server.store->resultCount(), accepted);
+}
+
+// No password hash can start: a claim that needs one is told to come back, not refused.
+TEST(PasswordHashQueueTest, AClaimBeyondTheQueueIsToldToComeBack) {
+    ServerConfig config = testing::fastServerConfig();
+    config.maxConcurrentHashes = 0;
+    config.maxQueuedHashes = 0;
+    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    int key = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    auto res = client.Post(("/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=" +
+                            std::to_string(key)).c_str(),
+                           httplib::Params{{"profile", "p"}, {"password", "pw"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    EXPECT_EQ(res->get_header_value("Retry-After"), "5");
+    std::string hash;
+    EXPECT_FALSE(server.store->findProfileHash("p", &hash));
 }
 
 TEST_P(ResultServerTest, ConcurrentUploadsAreAllStored) {

@@ -19,10 +19,9 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (IsSkipped()) return;
-        std::string location, error;
+        std::string error;
         ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
-        session = GetParam() == StoreEngine::kSqlite ? openSqliteSession(location, &error)
-                                                     : openPostgresqlSession(location, &error);
+        session = open(StoreDeadlines(), &error);
         ASSERT_TRUE(session) << error;
         ASSERT_TRUE(session->script("CREATE TABLE t (k INTEGER PRIMARY KEY, n BIGINT,"
                                     " r DOUBLE PRECISION, s TEXT, b " +
@@ -31,7 +30,13 @@ protected:
             << session->error();
     }
 
+    std::unique_ptr<SqlSession> open(const StoreDeadlines& deadlines, std::string* error) {
+        return GetParam() == StoreEngine::kSqlite ? openSqliteSession(location, deadlines, error)
+                                                  : openPostgresqlSession(location, deadlines, error);
+    }
+
     testing::TempDir dir;
+    std::string location;
     std::unique_ptr<SqlSession> session;
 };
 
@@ -81,6 +86,47 @@ TEST_P(SqlSessionTest, AFailedBatchLeavesTheConnectionUsable) {
     ASSERT_TRUE(session->run(kCount, {}, &count)) << session->error();
     EXPECT_EQ(count[0].integer(0), 3);
     EXPECT_FALSE(session->run("SELECT no_such_column FROM t", {}, nullptr));
+    EXPECT_TRUE(session->run(kCount, {}, nullptr)) << session->error();
+}
+
+// A statement still running at its deadline is given up on, and the session serves the next.
+TEST_P(SqlSessionTest, AStatementPastItsDeadlineFailsAndTheSessionGoesOn) {
+    StoreDeadlines deadlines;
+    deadlines.statementMs = 200;
+    std::string error;
+    std::unique_ptr<SqlSession> hurried = open(deadlines, &error);
+    ASSERT_TRUE(hurried) << error;
+    const char* slow = GetParam() == StoreEngine::kSqlite
+                           ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                             " WHERE i < 2000000000) SELECT COUNT(*) FROM n"
+                           : "SELECT pg_sleep(30)";
+    EXPECT_FALSE(hurried->run(slow, {}, nullptr));
+    SqlRows count;
+    EXPECT_TRUE(hurried->run(kCount, {}, &count)) << hurried->error();
+}
+
+// A connection the database dropped (as a restart does) is found broken on its next use and
+// that call is made once more on a fresh connection, so no request fails for it.
+TEST_P(SqlSessionTest, ADroppedConnectionIsOpenedAgainForTheSameCall) {
+    if (GetParam() != StoreEngine::kPostgresql) GTEST_SKIP() << "PostgreSQL connections only";
+    std::string error;
+    std::unique_ptr<SqlSession> other = open(StoreDeadlines(), &error);
+    ASSERT_TRUE(other) << error;
+    SqlRows pid;
+    ASSERT_TRUE(session->run("SELECT pg_backend_pid()", {}, &pid)) << session->error();
+    ASSERT_TRUE(other->run("SELECT pg_terminate_backend(CAST(? AS INTEGER))", {SqlValue::of(pid[0].integer(0))},
+                           nullptr))
+        << other->error();
+    SqlRows count;
+    EXPECT_TRUE(session->run(kCount, {}, &count)) << session->error();
+    ASSERT_EQ(count.size(), 1u);
+    // Inside a transaction the call is not repeated: what came before it is gone.
+    ASSERT_TRUE(session->script("BEGIN")) << session->error();
+    pid.clear();
+    ASSERT_TRUE(session->run("SELECT pg_backend_pid()", {}, &pid)) << session->error();
+    ASSERT_TRUE(other->run("SELECT pg_terminate_backend(CAST(? AS INTEGER))", {SqlValue::of(pid[0].integer(0))},
+                           nullptr));
+    EXPECT_FALSE(session->run(kCount, {}, nullptr));
     EXPECT_TRUE(session->run(kCount, {}, nullptr)) << session->error();
 }
 
