@@ -43,6 +43,6 @@ if(TARGET zephyrant_server_lib)
     add_test(NAME upload_saved
              COMMAND bash ${CMAKE_SOURCE_DIR}/tests/server/upload_saved_test.sh
                      $<TARGET_FILE:zephyrant> $<TARGET_FILE:zephyrant-server>
-                     ${CMAKE_SOURCE_DIR}/tests/cli)
+                     ${CMAKE_SOURCE_DIR}/tests/server)
     set_tests_properties(upload_saved PROPERTIES LABELS e2e TIMEOUT 120)
 endif()

@@ -7,7 +7,8 @@
 set -u
 program=$(realpath "$1")
 server_bin=$(realpath "$2")
-saved=$(realpath "$3")/saved.xml
+# A saved document of this build's catalogue (the server refuses codes it does not know).
+saved=$(realpath "$3")/saved_result.xml
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/server_process.sh"
 source "$here/../cli/checks.sh"
