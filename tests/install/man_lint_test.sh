@@ -13,6 +13,10 @@ for page in "$@"; do
     if command -v man >/dev/null && command -v groff >/dev/null; then
         out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
         [ -z "$out" ] || { echo "FAIL: man --warnings: $out"; failures=$((failures + 1)); }
+        # As the package check renders it: a clean environment, 120 columns, paged output.
+        out=$(env -i PATH="$PATH" LC_ALL=C.UTF-8 MANROFFSEQ= MANWIDTH=120 \
+              man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [ -z "$out" ] || { echo "FAIL: man --warnings (paged, 120 columns): $out"; failures=$((failures + 1)); }
         checked=$((checked + 1))
     fi
 done
