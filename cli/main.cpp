@@ -14,8 +14,9 @@
 #include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
+#include "output/interference_warning.h"
+#include "output/json_export.h"
 #include "output/quiet_output.h"
-#include "output/spread_warning.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
@@ -35,6 +36,8 @@ struct Options {
     bool submit = false;
     bool quiet = false;
     bool stress = false;
+    bool remeasure = true;
+    std::string jsonFile;  // --export-json; empty: none
 };
 
 [[noreturn]] void submitConflict() {
@@ -43,10 +46,12 @@ struct Options {
 }
 
 // The long options; the short ones keep their getopt letters and texts.
-enum LongOnly { kVersionOption = 256 };
+enum LongOnly { kVersionOption = 256, kNoRemeasureOption, kExportJsonOption };
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
+    {"no-remeasure", no_argument, nullptr, kNoRemeasureOption},
+    {"export-json", required_argument, nullptr, kExportJsonOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -94,6 +99,8 @@ Options parseOptions(int argc, char** argv) {
             case 't': options.stress = true; break;
             case 'h': usage(0);
             case kVersionOption: printVersion();
+            case kNoRemeasureOption: options.remeasure = false; break;
+            case kExportJsonOption: options.jsonFile = optarg; break;
             default: usage(helpAsked(argv) ? 0 : 2);
         }
     }
@@ -182,6 +189,7 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
 // file that could not be written.
 int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
+    driver.setRemeasure(options.remeasure);
     if (options.singleBenchmark != 0) {
         delete driver.runSingleBenchmark(options.singleBenchmark);
         const BenchmarkType code = static_cast<BenchmarkType>(options.singleBenchmark);
@@ -206,6 +214,14 @@ bool outputFileWritable(const Options& options) {
     return false;
 }
 
+bool jsonFileWritable(const Options& options) {
+    std::string reason;
+    if (options.jsonFile.empty() || canReplaceFile(options.jsonFile, &reason)) return true;
+    std::cerr << getprogname() << ": cannot write to file \"" << options.jsonFile << "\"."
+              << std::endl;
+    return false;
+}
+
 int runMain(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     if (!options.quiet) standardHeader();
@@ -213,18 +229,24 @@ int runMain(int argc, char** argv) {
     if (options.quiet) {
         filter = new QuietOutput();
     } else {
-        filter = new SpreadWarning(new ConsoleOutput(), std::cerr);
+        filter = new InterferenceWarning(new ConsoleOutput(), std::cerr);
+    }
+    JsonExport* json = nullptr;
+    if (!options.jsonFile.empty()) {
+        json = new JsonExport(filter, options.jsonFile, versionText());
+        filter = json;
     }
     if (options.load) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
     const bool singleOrEndless = options.singleBenchmark != 0 || options.loop || options.stress;
-    if (!singleOrEndless && !outputFileWritable(options)) {
+    if ((!singleOrEndless && !outputFileWritable(options)) || !jsonFileWritable(options)) {
         delete filter;
         return 1;
     }
-    const int status = runDriverMode(filter, options);
+    int status = runDriverMode(filter, options);
+    if (status == 0 && json != nullptr && !json->written()) status = 1;
     delete filter;
     return status;
 }
