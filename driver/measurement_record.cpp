@@ -6,10 +6,13 @@
 
 namespace zephyrant {
 
+// A round whose instance published no rate (a worker that did not start, a wrong output) keeps
+// no run's rate either: nothing of it may be published later as the best run.
 MeasuredRound roundOf(const Result& result) {
     MeasuredRound round;
+    const bool published = result.value > 0;
     for (int run = 0; run < Benchmark::kTimedRuns; ++run) {
-        round.rates[run] = result.runRates[run];
+        round.rates[run] = published ? result.runRates[run] : 0.0;
         round.waiting[run] = result.runWaiting[run];
         round.switches[run] = result.runSwitches[run];
     }

@@ -62,6 +62,15 @@ TEST(MeasurementRecordTest, BestRunAndAgreementSpanEveryRound) {
     EXPECT_EQ((std::vector<std::string>{"unsettled", "time-capped"}), record.flags());
 }
 
+TEST(MeasurementRecordTest, ARoundThatPublishedNoRateKeepsNoRun) {
+    Result result;
+    for (double& rate : result.runRates) rate = 7;
+    result.value = 0;  // e.g. a worker that did not start in the fourth run
+    EXPECT_EQ(0.0, withRounds({roundOf(result)}).bestRate());
+    result.value = 7;
+    EXPECT_EQ(7.0, withRounds({roundOf(result)}).bestRate());
+}
+
 // Each instance's rounds, scripted by benchmark code and form: rates and waiting shares of its
 // round n are script[key][min(n, last)]; an instance without a script repeats kSteady.
 int key(BenchmarkType type, bool multithreaded) { return 2 * type + (multithreaded ? 1 : 0); }
