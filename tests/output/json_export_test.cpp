@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "driver/measurement_record.h"
@@ -90,6 +91,52 @@ TEST(JsonExportTest, PythonReadsTheExportBack) {
         path;
     EXPECT_EQ(0, std::system(check.c_str()));
     std::remove(path.c_str());
+}
+
+std::vector<std::string> lines(const std::string& path) {
+    std::ifstream file(path);
+    std::vector<std::string> read;
+    for (std::string line; std::getline(file, line);) read.push_back(line);
+    return read;
+}
+
+// Loop and stress passes append one line each to what the run wrote; a single benchmark writes
+// its one object when its report ends; a report without a measured pass writes nothing.
+TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
+    const std::string path = "/tmp/zephyrant_json_export_lines." + std::to_string(getpid());
+    const PassRecord record = onePass();
+    DocZephyrant document;
+    {
+        JsonExport loop(new OutputFilter(), path, "Zephyrant 9");
+        loop.mode = OutputFilter::kLoopMode;
+        for (int pass = 0; pass < 3; ++pass) {
+            loop.startZephyrant(&document);
+            loop.finishBenchmark(nullptr);
+            loop.passMeasured(record);
+            loop.finishZephyrant(&document);
+        }
+        loop.startZephyrant(&document);
+        loop.finishZephyrant(&document);
+        EXPECT_TRUE(loop.written());
+    }
+    const std::vector<std::string> passes = lines(path);
+    ASSERT_EQ(3u, passes.size());
+    for (const std::string& line : passes) {
+        EXPECT_EQ(resultJson("Zephyrant 9", "loop", &document, record), line);
+    }
+    {
+        JsonExport single(new OutputFilter(), path, "Zephyrant 9");
+        single.passMeasured(record);
+        single.finishBenchmark(nullptr);
+    }
+    EXPECT_EQ(std::vector<std::string>{resultJson("Zephyrant 9", "single", nullptr, record)},
+              lines(path));
+    std::remove(path.c_str());
+
+    JsonExport unwritable(new OutputFilter(), "/nonexistent/folder/x.json", "Zephyrant 9");
+    unwritable.passMeasured(record);
+    unwritable.finishBenchmark(nullptr);
+    EXPECT_FALSE(unwritable.written());
 }
 
 }  // namespace
