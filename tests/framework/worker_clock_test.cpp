@@ -1,4 +1,4 @@
-// A timed run's waiting share: the formula, the overhead it subtracts, and a run that waits.
+// What a timed run records: every rate, its waiting share (formula, overhead, a run that waits).
 #include "framework/worker_clock.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +70,27 @@ TEST(WorkerClockTest, RunRecordsEachTimedRunsSecondsAndWaitingShare) {
             EXPECT_GE(result->runSwitches[run], 0);
         }
     }
+}
+
+// The framework keeps every timed run's rate, in order, beside the best.
+class ScriptedRates : public Benchmark {
+public:
+    explicit ScriptedRates(const Parameters* parameters) : Benchmark(parameters) {}
+    BenchmarkUnit units() override { return kFlops; }
+    void reset() override {}
+    void worker(int) override {}
+    double computeResult(double) override { return 10.0 * ++calls; }
+    int calls = 0;
+};
+
+TEST(WorkerClockTest, RunKeepsTheRateOfEveryTimedRun) {
+    const Benchmark::Parameters parameters = {kMandelbrot, false, false};
+    ScriptedRates workload(&parameters);
+    workload.run();
+    for (int run = 0; run < Benchmark::kTimedRuns; ++run) {
+        EXPECT_EQ(10.0 * (run + 1), workload.result()->runRates[run]);
+    }
+    EXPECT_EQ(80.0, workload.result()->value);
 }
 
 }  // namespace
