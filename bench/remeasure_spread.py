@@ -82,13 +82,13 @@ def flag_check(exports):
         for i in export["instances"]:
             if i["code"] >= 300 or i["best_run_seconds"] < LONG_RUN:
                 continue  # memory and stream instances are not CPU-bound
-            rounds.setdefault(key_of(i["code"], i["threads"], i["form"] == "vector"), []).append(
-                (i["rate"], bool(i["flags"]), "inflated" in i["flags"]))
+            rounds.setdefault((i["code"], i["name"], i["threads"], i["form"]), []).append(
+                (i["rate"], bool(i["flags"]), "inflated" in i["flags"], i["best_run_waiting"]))
     slow = flagged = inflated = 0
     worst_unflagged = 0.0
-    for series in rounds.values():
-        best = max(rate for rate, _, _ in series)
-        for rate, any_flag, inflated_flag in series:
+    for key, series in rounds.items():
+        best = max(rate for rate, _, _, _ in series)
+        for rate, any_flag, inflated_flag, waiting in series:
             deficit = 1 - rate / best
             if deficit > SLOW:
                 slow += 1
@@ -96,6 +96,9 @@ def flag_check(exports):
                 inflated += inflated_flag
             if not any_flag:
                 worst_unflagged = max(worst_unflagged, deficit)
+            if not any_flag and deficit > UNFLAGGED_NEAR:
+                print(f"  unflagged, {deficit * 100:.1f}% below its best round: {key} (best run "
+                      f"waited {waiting * 100:.2f}%)")
     return slow, flagged, inflated, worst_unflagged
 
 
