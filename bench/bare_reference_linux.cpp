@@ -9,6 +9,9 @@
 // much as the program, the machine, not the program, sets the spread. Each round's rates are also
 // scored as a whole run scores them, so the overall score's spread is shown for both sides.
 // Run: ./build/bench_bare_reference_linux [rounds] [code]   (default 10 rounds, every code)
+// With a third argument "bare" only the bare side runs, and each round prints one line per
+// instance ("bare <code> <threads> <simd> <best rate>") and its overall score ("bare-score
+// <score>"), for scripts that alternate it with whole runs of the program (remeasure_spread.py).
 #include <pthread.h>
 #include <sched.h>
 
@@ -21,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -179,6 +183,21 @@ void printRow(const char* label, const std::vector<double>& program,
                 100 * median(program) / median(bare));
 }
 
+// The bare side alone, every round printed as it ends.
+void bareRounds(const std::vector<Instance>& instances, int rounds) {
+    std::map<const Benchmark::Parameters*, Series> series;
+    for (int round = 0; round < rounds; ++round) {
+        for (const Instance& instance : instances) {
+            const Benchmark::Parameters* p = instance.parameters;
+            series[p].bare.push_back(bareBest(p));
+            std::printf("bare %d %d %d %.17g\n", p->type, p->multithreaded ? 2 : 1, p->simd ? 1 : 0,
+                        series[p].bare.back());
+        }
+        std::printf("bare-score %.0f\n", overallScore(instances, series, &Series::bare, round));
+        std::fflush(stdout);
+    }
+}
+
 }  // namespace
 }  // namespace zephyrant
 
@@ -186,6 +205,10 @@ int main(int argc, char** argv) {
     using namespace zephyrant;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::vector<Instance> instances = catalogueInstances(argc > 2 ? std::atoi(argv[2]) : 0);
+    if (argc > 3 && std::string(argv[3]) == "bare") {
+        bareRounds(instances, rounds);
+        return 0;
+    }
     std::mt19937 random(std::random_device{}());
     std::map<const Benchmark::Parameters*, Series> series;
     for (int round = 1; round <= rounds; ++round) {

@@ -1,19 +1,28 @@
-// The spread of every instance's eight timed runs (best over median) over whole passes of the
-// suite, the figure the program's spread warning is judged by: run it on a quiet machine to see
-// how far steady instances spread, and so where "widely" begins.
+// The spread of every instance's eight timed runs (best over median) and each run's waiting
+// share over whole passes of the suite, without re-measurement: run it on a quiet machine to see
+// how far steady instances spread, and beside a busy one to see the waiting shares rise.
 // Run: ./build/bench_run_spread [passes]   (default 3; one line per instance and pass)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/document.h"
 #include "driver/zephyrant_driver.h"
 #include "framework/benchmark.h"
-#include "output/spread_warning.h"
 
 namespace zephyrant {
 namespace {
+
+// How far the best of the runs lies above their median, as a fraction; 0 without a median.
+double runSpread(const double* rates, int count) {
+    std::vector<double> sorted(rates, rates + count);
+    std::sort(sorted.begin(), sorted.end());
+    const double median = (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
+    return median > 0.0 ? sorted.back() / median - 1.0 : 0.0;
+}
 
 class SpreadPrinter : public OutputFilter {
 public:
@@ -25,6 +34,9 @@ public:
                     result.elapsed * 1e3);
         // Every run's rate as a share of the best, in run order: drifts and first-run effects show.
         for (double rate : result.runRates) std::printf(" %3.0f", 100.0 * rate / result.value);
+        // Every run's waiting share, in percent of its wall time.
+        std::printf("\twaited");
+        for (double share : result.runWaiting) std::printf(" %4.1f", 100.0 * share);
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -40,10 +52,11 @@ int main(int argc, char** argv) {
     const int passes = argc > 1 ? std::atoi(argv[1]) : 3;
     std::printf(
         "pass\tbenchmark\tthreads\tform\tspread (best over median)\tbest rate\tbest run\truns (%% "
-        "of best)\n");
+        "of best)\twaited (%% of each run)\n");
     for (int pass = 1; pass <= passes; ++pass) {
         zephyrant::SpreadPrinter printer(pass);
         zephyrant::ZephyrantDriver driver(&printer);
+        driver.setRemeasure(false);
         std::unique_ptr<zephyrant::DocZephyrant> document(driver.runBenchmarks(false, false));
     }
     return 0;

@@ -17,8 +17,9 @@
 #include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
+#include "output/interference_warning.h"
+#include "output/json_export.h"
 #include "output/quiet_output.h"
-#include "output/spread_warning.h"
 #include "submit/build_settings.h"
 #include "submit/upload.h"
 
@@ -43,6 +44,8 @@ struct Options {
     bool submit = false;
     bool quiet = false;
     bool stress = false;
+    bool remeasure = true;
+    std::string jsonFile;  // --export-json; empty: none
 };
 
 [[noreturn]] void submitConflict() {
@@ -51,13 +54,22 @@ struct Options {
 }
 
 // The long options; the short ones keep their getopt letters and texts.
-enum LongOnly { kVersionOption = 256, kListOption, kServerOption, kUploadOption };
+enum LongOnly {
+    kVersionOption = 256,
+    kListOption,
+    kServerOption,
+    kUploadOption,
+    kNoRemeasureOption,
+    kExportJsonOption
+};
 const struct option kLongOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersionOption},
     {"list", no_argument, nullptr, kListOption},
     {"server", required_argument, nullptr, kServerOption},
     {"upload", required_argument, nullptr, kUploadOption},
+    {"no-remeasure", no_argument, nullptr, kNoRemeasureOption},
+    {"export-json", required_argument, nullptr, kExportJsonOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -135,6 +147,8 @@ Options parseOptions(int argc, char** argv) {
                 options.uploadFile = optarg;
                 options.uploadSaved = true;
                 break;
+            case kNoRemeasureOption: options.remeasure = false; break;
+            case kExportJsonOption: options.jsonFile = optarg; break;
             default: usage(helpAsked(argv) ? 0 : 2);
         }
     }
@@ -259,6 +273,7 @@ int runBenchmarkList(ZephyrantDriver& driver, const std::vector<int>& codes) {
 // file that could not be written.
 int runDriverMode(OutputFilter* filter, const Options& options) {
     ZephyrantDriver driver(filter);
+    driver.setRemeasure(options.remeasure);
     int status = 0;
     if (!options.benchmarks.empty()) {
         status = runBenchmarkList(driver, options.benchmarks);
@@ -281,6 +296,14 @@ bool outputFileWritable(const Options& options) {
     return false;
 }
 
+bool jsonFileWritable(const Options& options) {
+    std::string reason;
+    if (options.jsonFile.empty() || canReplaceFile(options.jsonFile, &reason)) return true;
+    std::cerr << getprogname() << ": cannot write to file \"" << options.jsonFile << "\"."
+              << std::endl;
+    return false;
+}
+
 int runMain(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
     // The list is for scripts as much as for people: no header, whatever else was asked.
@@ -294,18 +317,24 @@ int runMain(int argc, char** argv) {
     if (options.quiet) {
         filter = new QuietOutput();
     } else {
-        filter = new SpreadWarning(new ConsoleOutput(), std::cerr);
+        filter = new InterferenceWarning(new ConsoleOutput(), std::cerr);
+    }
+    JsonExport* json = nullptr;
+    if (!options.jsonFile.empty()) {
+        json = new JsonExport(filter, options.jsonFile, versionText());
+        filter = json;
     }
     if (options.load) {
         delete filter;
         return runLoadMode(options.loadFile);
     }
     const bool singleOrEndless = !options.benchmarks.empty() || options.loop || options.stress;
-    if (!singleOrEndless && !outputFileWritable(options)) {
+    if ((!singleOrEndless && !outputFileWritable(options)) || !jsonFileWritable(options)) {
         delete filter;
         return 1;
     }
-    const int status = runDriverMode(filter, options);
+    int status = runDriverMode(filter, options);
+    if (status == 0 && json != nullptr && !json->written()) status = 1;
     delete filter;
     return status;
 }

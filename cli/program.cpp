@@ -41,6 +41,9 @@ void writeUsageText(std::ostream& out) {
         << "    --list                list the benchmark codes\n"
         << "    --server < host >     submit to host[:port] instead\n"
         << "    --upload < filename > submit the saved results in filename\n"
+        << "    --export-json < filename >\n"
+        << "                          also write the whole result as JSON to filename\n"
+        << "    --no-remeasure        publish each best of eight, never measured again\n"
         << "    --version             print the version\n";
 }
 

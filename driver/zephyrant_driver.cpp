@@ -2,6 +2,7 @@
 #include "driver/zephyrant_driver.h"
 
 #include <iostream>
+#include <memory>
 
 #include "document/document.h"
 #include "driver/baseline.h"
@@ -25,7 +26,9 @@ ZephyrantDriver::ZephyrantDriver(OutputFilter* filter)
       cancelled(false),
       factoryLookup(&Metadata::benchmark_factory),
       wrongResultCount(0),
-      pass(0) {
+      pass(0),
+      remeasureEnabled(true),
+      inPass(false) {
     initialize_benchmark_section_data();
 }
 
@@ -41,7 +44,8 @@ void ZephyrantDriver::addMetrics(DocZephyrant* document) {
     }
 }
 
-// Sections in catalogue order, the whole span timed into the document's elapsed.
+// Sections in catalogue order, then the re-measurement of what did not settle; the whole span
+// timed into the document's elapsed.
 void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly) {
     Timer::calibrate();
     Timer* timer = timerFactory();
@@ -50,6 +54,8 @@ void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly
         if (cancelled) break;
         document->sections.push_back(runSection(type, multithreadedOnly));
     }
+    passRecord.seconds = timer->elapsed();
+    remeasure(0, passRecord.seconds);
     timer->stop();
     document->elapsed = timer->elapsed();
     delete timer;
@@ -67,8 +73,14 @@ DocZephyrant* ZephyrantDriver::runBenchmarks(bool withMetrics, bool multithreade
         affinity->enable_processor(0);
         affinity->set_affinity();
     }
+    passRecord = PassRecord();
+    passRecord.pass = pass;
+    passRecord.remeasure = remeasureEnabled;
+    inPass = true;
     runSections(document, multithreadedOnly);
+    inPass = false;
     calculateZephyrantScore(document);
+    filter->passMeasured(passRecord);
     filter->finishZephyrant(document);
     if (affinity != nullptr) {
         affinity->set_default_affinity();
@@ -99,6 +111,13 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
     benchmark->id = type;
     benchmark->name = Metadata::benchmark_name(type);
     filter->startBenchmark(benchmark->name);
+    const bool alone = !inPass;  // a single benchmark is its own pass
+    if (alone) {
+        passRecord = PassRecord();
+        passRecord.remeasure = remeasureEnabled;
+    }
+    const std::size_t first = passRecord.instances.size();
+    const double start = monotonicSeconds();
     if (found != benchmark_parameter_map.end() && factory != nullptr) {
         for (const Benchmark::Parameters& record : found->second) {
             if (multithreadedOnly && !record.multithreaded) continue;
@@ -106,7 +125,13 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
             Benchmark* instance = factory(&record);
             benchmark->units = instance->units();
             benchmark->results.push_back(runBenchmarkInstance(instance));
+            passRecord.instances.back().parameters = &record;
         }
+    }
+    if (alone) {
+        passRecord.seconds = monotonicSeconds() - start;
+        remeasure(first, passRecord.seconds);
+        filter->passMeasured(passRecord);
     }
     filter->finishBenchmark(benchmark);
     return benchmark;
@@ -114,22 +139,77 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
 
 DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     DocResult* node = new DocResult();
-    instance->run();
+    InstanceRecord record;
+    record.node = node;
+    measureRound(instance, &record);
     const Result* measured = instance->result();
-    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
-    reportWrongResults(*instance);
-    node->threads = measured->threads;
-    node->simd = measured->simd;
-    node->result = measured->value;
-    const double baseline = getBaseline(measured->type, measured->threads > 1, measured->simd);
-    const InstanceScore score = scoreAgainstBaseline(measured->value, baseline);
-    node->score = score.score;
-    node->percent = score.percent;
-    node->comment = formatResult(static_cast<float>(measured->value), measured->units);
+    record.type = measured->type;
+    record.name = Metadata::benchmark_name(measured->type);
+    record.threads = measured->threads;
+    record.simd = measured->simd;
+    record.units = measured->units;
+    publish(record);
+    passRecord.instances.push_back(record);
     completed += 1;
     filter->progress(static_cast<float>(completed) / static_cast<float>(getBaselineCount()));
     delete instance;
     return node;
+}
+
+void ZephyrantDriver::measureRound(Benchmark* instance, InstanceRecord* record) {
+    const CpuSample before = sampleCpu();
+    instance->run();
+    const CpuSample after = sampleCpu();
+    const Result* measured = instance->result();
+    MeasuredRound round = roundOf(*measured);
+    round.seconds = after.wallSeconds - before.wallSeconds;
+    round.share.add(before, after);
+    passRecord.share.add(before, after);
+    record->rounds.push_back(round);
+    record->wrong = record->wrong || !instance->wrongResults().empty();
+    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
+    reportWrongResults(*instance);
+}
+
+void ZephyrantDriver::publish(const InstanceRecord& record) {
+    DocResult* node = record.node;
+    node->threads = record.threads;
+    node->simd = record.simd;
+    node->result = record.bestRate();
+    const double baseline = getBaseline(record.type, record.threads > 1, record.simd);
+    const InstanceScore score = scoreAgainstBaseline(node->result, baseline);
+    node->score = score.score;
+    node->percent = score.percent;
+    node->comment = formatResult(static_cast<float>(node->result), record.units);
+}
+
+// Rounds go through the whole list before any instance's next round, so that an instance's
+// rounds lie apart in time: a disturbance of a few seconds then spoils one of them, not all.
+// An instance whose next round would pass the cap is left as it stands, and says so.
+void ZephyrantDriver::remeasure(std::size_t first, double capSeconds) {
+    if (!remeasureEnabled) return;
+    const double start = monotonicSeconds();
+    for (int round = 0; round < kRemeasureRounds; ++round) {
+        for (std::size_t i = first; i < passRecord.instances.size(); ++i) {
+            InstanceRecord& record = passRecord.instances[i];
+            const Factory factory = factoryLookup(record.type);
+            if (cancelled) break;
+            if (record.parameters == nullptr || factory == nullptr || record.wrong ||
+                record.settled()) {
+                continue;
+            }
+            const double spent = monotonicSeconds() - start;
+            if (spent + record.rounds.back().seconds > capSeconds) {
+                record.cutShort = true;
+                continue;
+            }
+            std::unique_ptr<Benchmark> instance(factory(record.parameters));
+            measureRound(instance.get(), &record);
+            publish(record);
+            if (inPass) filter->instanceRemeasured(record.label(), record.node);
+        }
+    }
+    passRecord.extraSeconds = monotonicSeconds() - start;
 }
 
 // One line per wrong worker, at once and whatever the output filter: a rate measured on wrong

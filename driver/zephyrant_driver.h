@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "driver/measurement_record.h"
 #include "driver/metadata.h"
 #include "output/output_filter.h"
 
@@ -47,6 +48,13 @@ public:
 
     // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
     void setFactoryLookup(FactoryLookup lookup) { factoryLookup = lookup; }
+    // After a pass (or a single benchmark), measures each unsettled instance again as a fresh
+    // instance, at most kRemeasureRounds times and for at most the pass's own time, and publishes
+    // the best run over all rounds. On by default; off gives the plain best of eight.
+    void setRemeasure(bool enabled) { remeasureEnabled = enabled; }
+    // The record of the last pass or single benchmark, as the filter's passMeasured() saw it.
+    const PassRecord& lastPass() const { return passRecord; }
+
     // Overrides the "SIMD" metric, so that both run orders can be checked on any machine.
     void setSimdSupported(bool supported) { simdSupported = supported; }
 
@@ -55,6 +63,12 @@ private:
     void runSections(DocZephyrant* document, bool multithreadedOnly);
     void runEndlessMode(bool stress);
     void reportWrongResults(Benchmark& instance);
+    // Runs `instance` and appends its round to `record`, with what others took meanwhile.
+    void measureRound(Benchmark* instance, InstanceRecord* record);
+    // Re-measures the unsettled instances of passRecord from `first` on, within `capSeconds`.
+    void remeasure(std::size_t first, double capSeconds);
+    // Sets the record's document node from its best run over all rounds.
+    void publish(const InstanceRecord& record);
 
     bool simdSupported;
     int completed;
@@ -64,6 +78,9 @@ private:
     FactoryLookup factoryLookup;
     int wrongResultCount;
     int pass;  // the endless modes' pass under way, from 1; 0 outside them
+    bool remeasureEnabled;
+    bool inPass;  // inside runBenchmarks(): re-measurement waits for the pass's end
+    PassRecord passRecord;
 };
 
 }  // namespace zephyrant

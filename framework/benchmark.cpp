@@ -1,6 +1,7 @@
 // The measurement protocol shared by every workload.
 #include "framework/benchmark.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -63,6 +64,7 @@ void Benchmark::Worker::thread_main() {
         affinity.set_default_affinity();
     }
     if (!skip) owner->worker(index);
+    owner->workerClocks[static_cast<std::size_t>(index)] = readWorkerClock();
 }
 
 Benchmark::Benchmark(const Parameters* parameters)
@@ -104,6 +106,8 @@ void Benchmark::run() {
     // A single worker runs on the caller's processor in every run; several are left to the
     // system, which spreads them faster than any placement made inside the timed interval.
     std::unique_ptr<StayOnProcessor> stay(threadCount == 1 ? new StayOnProcessor() : nullptr);
+    workerClocks.assign(static_cast<std::size_t>(threadCount), WorkerClock());
+    const double overhead = startJoinOverhead(threadCount);
 
     // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
     std::pair<double, double> best(0.0, 0.0);
@@ -130,6 +134,7 @@ void Benchmark::run() {
             break;
         }
         resultRecord->runRates[run] = current.first;
+        recordRunClocks(run, elapsed, overhead);
         if (run == 0 || current > best) best = current;
     }
 
@@ -140,6 +145,18 @@ void Benchmark::run() {
     resultRecord->threads = threadCount;
     resultRecord->simd = parameters->simd;
     for (Worker* worker : workers) delete worker;
+}
+
+void Benchmark::recordRunClocks(int run, double elapsed, double overhead) {
+    double leastCpu = workerClocks.front().cpuSeconds;
+    long switches = 0;
+    for (const WorkerClock& clock : workerClocks) {
+        leastCpu = std::min(leastCpu, clock.cpuSeconds);
+        switches += clock.involuntarySwitches;
+    }
+    resultRecord->runSeconds[run] = elapsed;
+    resultRecord->runWaiting[run] = waitingShare(elapsed, leastCpu, overhead);
+    resultRecord->runSwitches[run] = switches;
 }
 
 // After each timed run and before the next: nothing here is timed or counted.

@@ -7,6 +7,7 @@
 #include "framework/thread.h"
 #include "framework/timer.h"
 #include "framework/types.h"
+#include "framework/worker_clock.h"
 
 namespace zephyrant {
 
@@ -19,6 +20,12 @@ struct Result {
     double elapsed = 0;  // seconds of the best run
     // Rate of each timed run, in order: how far the runs spread tells how much the best is worth.
     double runRates[8] = {};
+    // Per timed run: its wall seconds, the share of them in which its least-served worker did not
+    // run (waitingShare()), and its workers' involuntary context switches. A run that lost its
+    // processor shows here, whatever the cause.
+    double runSeconds[8] = {};
+    double runWaiting[8] = {};
+    long runSwitches[8] = {};
 };
 
 // One worker whose output did not match the answer its workload checks it against.
@@ -109,8 +116,11 @@ private:
     double timedRun(Worker** workers, Thread** threads, int* startError);
     // Checks timed run `run`'s outputs; false, with the wrong outputs recorded, when any is wrong.
     bool checkOutputs(int run);
+    // Fills the run's entries of runSeconds, runWaiting and runSwitches from the workers' clocks.
+    void recordRunClocks(int run, double elapsed, double overhead);
 
     std::vector<WrongResult> wrongOutputs;
+    std::vector<WorkerClock> workerClocks;  // each worker's, written as it ends
 };
 
 // A workload with a scalar and a vector form; Parameters.simd picks which one runs.

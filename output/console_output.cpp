@@ -12,6 +12,7 @@ namespace {
 
 const int kLabelWidth = 27;
 const int kNumberWidth = 7;
+const int kRemeasuredLabelWidth = 40;  // "Lucas-Lehmer multi-threaded vector" and some room
 
 // Bars of the section and result scores: one "|" per 250 points, at most 4,000 (a score of
 // 1,000,000, far above any real result) so that a hostile saved score cannot print gigabytes.
@@ -69,6 +70,7 @@ void ConsoleOutput::writeBar(int length) {
 }
 
 void ConsoleOutput::startZephyrant(DocZephyrant* document) {
+    remeasuredShown = false;
     if (mode != kFullReport) return;
     out << "System Information\n";
     for (DocNode* node : document->metrics) {
@@ -101,6 +103,17 @@ void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
         writeBar(scoreBarLength(result->score));
         out << "\n";
     }
+}
+
+void ConsoleOutput::instanceRemeasured(const std::string& label, DocResult* result) {
+    if (mode != kFullReport) return;
+    if (!remeasuredShown) out << "\nRe-measured\n";
+    remeasuredShown = true;
+    out << "  " << std::left << std::setw(kRemeasuredLabelWidth) << label;
+    writeNumber(result->score);
+    out << " ";
+    writeBar(scoreBarLength(result->score));
+    out << "\n";
 }
 
 void ConsoleOutput::finishZephyrant(DocZephyrant* document) {

@@ -21,6 +21,8 @@ public:
     void finishSection(DocSection*) override {}
     void startBenchmark(const std::string&) override {}
     void finishBenchmark(DocBenchmark* benchmark) override;
+    // Under a "Re-measured" heading, after the sections: the instance's new score.
+    void instanceRemeasured(const std::string& label, DocResult* result) override;
     void loopResult(const std::vector<int>& scores, double elapsed) override;
     void stressResult(const std::vector<int>& scores, double elapsed) override;
 
@@ -31,6 +33,7 @@ private:
     void writeStatistics(const std::vector<int>& scores, double elapsed, bool withDeviation);
 
     std::ostream& out;
+    bool remeasuredShown = false;  // the heading is out for this pass
 };
 
 }  // namespace zephyrant

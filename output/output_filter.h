@@ -10,6 +10,8 @@ struct Result;
 class DocZephyrant;
 class DocSection;
 class DocBenchmark;
+class DocResult;
+struct PassRecord;
 
 // Every hook does nothing by default; a filter overrides what it shows.
 class OutputFilter {
@@ -26,6 +28,12 @@ public:
     virtual void finishBenchmark(DocBenchmark*) {}
     // After every instance's run(): its benchmark's name and its measurement.
     virtual void instanceMeasured(const std::string&, const Result&) {}
+    // In a pass, after an instance already reported was measured again: its label
+    // ("Blowfish single-threaded scalar") and its newly published figures.
+    virtual void instanceRemeasured(const std::string&, DocResult*) {}
+    // After a pass's re-measurement and scoring, before finishZephyrant() (or, for a single
+    // benchmark, before its finishBenchmark()): everything the pass measured.
+    virtual void passMeasured(const PassRecord&) {}
     virtual void loopResult(const std::vector<int>&, double) {}
     virtual void stressResult(const std::vector<int>&, double) {}
 

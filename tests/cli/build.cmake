@@ -12,3 +12,9 @@ target_link_libraries(zephyrant_spoiled PRIVATE zephyrant_core)
 add_test(NAME wrong_results
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/wrong_results_test.sh $<TARGET_FILE:zephyrant_spoiled>)
 set_tests_properties(wrong_results PROPERTIES LABELS cli TIMEOUT 900)
+
+# The interference warning and the JSON export on the real program, by runs whose outcome does not
+# depend on the machine's load (an unknown code; a busy loop on the program's one processor).
+add_test(NAME interference
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/interference_test.sh $<TARGET_FILE:zephyrant>)
+set_tests_properties(interference PROPERTIES LABELS cli TIMEOUT 180)

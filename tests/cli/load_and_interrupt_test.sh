@@ -57,7 +57,7 @@ done
 
 # Starts loop mode with the default interrupt action (a background job would ignore it) and
 # waits until the first benchmark has reported, so that the handler is in place.
-# Standard error goes apart: a pass's report may be followed there by the spread warning.
+# Standard error goes apart: a pass's report may be followed there by the interference warning.
 start_loop() {
     env --default-signal=INT "$program" -c >"$1" 2>"$1.err" &
     loop_pid=$!
@@ -88,8 +88,8 @@ if start_loop once.out; then
     [ "$loop_status" = 0 ] || fail "one interrupt: status $loop_status"
     tail -n 8 once.out | head -n 2 | grep -qE '^Score:     [0-9]+$' || fail "one interrupt: no statistics"
     tail -n 1 once.out | grep -q '^$' || fail "one interrupt: block not finished"
-    # The checks' verdict on standard error: the interrupted pass counts. A spread or busy
-    # machine warning may come before it.
+    # The checks' verdict on standard error: the interrupted pass counts. An interference
+    # warning may come before it.
     [ "$(grep -v '^zephyrant: warning: ' once.out.err)" = "zephyrant: 0 wrong results in 1 pass." ] ||
         fail "one interrupt: summary: $(cat once.out.err)"
 fi

@@ -18,7 +18,7 @@ for quiet in "" -q; do
     "$program" $quiet -b 201 </dev/null >single.out 2>single.err
     status=$?
     [ "$status" = 3 ] || fail "-b 201 $quiet: status $status, expected 3"
-    # Besides the two, only the spread or busy-machine warning that may follow a report.
+    # Besides the two, only the interference warning that may follow a report.
     lines=$(grep -vc '^zephyrant: warning: ' single.err)
     [ "$lines" = 2 ] || fail "-b 201 $quiet: $lines lines on standard error"
     expect_contains single.err "$single"

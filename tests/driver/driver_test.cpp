@@ -67,6 +67,8 @@ protected:
         instancesCreated = 0;
         driver.setFactoryLookup(&referenceFactories);
         driver.setSimdSupported(false);
+        // Runs of a few microseconds are mostly thread start-up: never settled, so measured again.
+        driver.setRemeasure(false);
     }
 
     RecordingFilter filter;

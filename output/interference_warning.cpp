@@ -1,0 +1,129 @@
+// The interference warning that follows a pass's report.
+#include "output/interference_warning.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "driver/measurement_record.h"
+
+namespace zephyrant {
+namespace {
+
+// Names beyond this many are counted, not listed.
+constexpr std::size_t kNamesShown = 6;
+
+std::string percent(double share) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f%%", 100.0 * share);
+    return text;
+}
+
+std::string evidence(const PassRecord& record) {
+    std::string text = "other processes took " + percent(record.share.otherShare()) +
+                       " of the processors and steal " + percent(record.share.stealShare());
+    if (record.share.pressureShare() >= 0) {
+        text += ", tasks waited for a processor " + percent(record.share.pressureShare()) +
+                " of the time";
+    }
+    return text;
+}
+
+std::string instanceEvidence(const InstanceRecord& instance) {
+    CpuShare taken;
+    for (const MeasuredRound& round : instance.rounds) taken.add(round.share);
+    std::string text = instance.label() + " (best run waited " + percent(instance.bestWaiting());
+    if (taken.measured()) text += ", others " + percent(taken.otherShare());
+    return text + ")";
+}
+
+}  // namespace
+
+std::string interferenceWarning(const PassRecord& record) {
+    if (record.instances.empty() || !record.interfered()) return "";
+    std::size_t inflated = 0;
+    for (const InstanceRecord& instance : record.instances) inflated += instance.inflated();
+    std::ostringstream out;
+    out << "zephyrant: warning: ";
+    if (record.pass > 0) out << "pass " << record.pass << ": ";
+    out << "the processors were not all this program's while it measured: " << evidence(record)
+        << "; " << inflated << (inflated == 1 ? " figure" : " figures") << " still inflated by "
+        << "waiting after " << (record.remeasure ? "re-measuring" : "eight runs") << ".\n";
+    const std::vector<const InstanceRecord*> worst = record.worst(kNamesShown);
+    if (worst.empty()) return out.str();
+    out << "zephyrant: warning: most affected, whose figures may be low: ";
+    for (std::size_t i = 0; i < worst.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << instanceEvidence(*worst[i]);
+    }
+    out << ".\n";
+    return out.str();
+}
+
+InterferenceWarning::InterferenceWarning(OutputFilter* inner, std::ostream& err)
+    : inner(inner), err(err) {}
+
+InterferenceWarning::~InterferenceWarning() { delete inner; }
+
+// The driver sets the mode on this filter; the wrapped one reports by it too.
+OutputFilter* InterferenceWarning::forward() {
+    inner->mode = mode;
+    return inner;
+}
+
+void InterferenceWarning::progress(float fraction) { forward()->progress(fraction); }
+
+void InterferenceWarning::startZephyrant(DocZephyrant* document) {
+    inPass = true;
+    forward()->startZephyrant(document);
+}
+
+void InterferenceWarning::finishZephyrant(DocZephyrant* document) {
+    forward()->finishZephyrant(document);
+    inPass = false;
+    if (mode == kFullReport) warn();
+}
+
+void InterferenceWarning::startSection(const std::string& name) { forward()->startSection(name); }
+
+void InterferenceWarning::finishSection(DocSection* section) { forward()->finishSection(section); }
+
+void InterferenceWarning::startBenchmark(const std::string& name) {
+    forward()->startBenchmark(name);
+}
+
+// Outside a pass the benchmark is the single one asked for: its report ends the run.
+void InterferenceWarning::finishBenchmark(DocBenchmark* benchmark) {
+    forward()->finishBenchmark(benchmark);
+    if (!inPass) warn();
+}
+
+void InterferenceWarning::instanceMeasured(const std::string& name, const Result& result) {
+    forward()->instanceMeasured(name, result);
+}
+
+void InterferenceWarning::instanceRemeasured(const std::string& label, DocResult* result) {
+    forward()->instanceRemeasured(label, result);
+}
+
+void InterferenceWarning::passMeasured(const PassRecord& record) {
+    forward()->passMeasured(record);
+    pending = interferenceWarning(record);
+}
+
+void InterferenceWarning::loopResult(const std::vector<int>& scores, double elapsed) {
+    forward()->loopResult(scores, elapsed);
+    warn();
+}
+
+void InterferenceWarning::stressResult(const std::vector<int>& scores, double elapsed) {
+    forward()->stressResult(scores, elapsed);
+    warn();
+}
+
+// Each pass is judged on its own: what was said is forgotten.
+void InterferenceWarning::warn() {
+    if (pending.empty()) return;
+    err << pending << std::flush;
+    pending.clear();
+}
+
+}  // namespace zephyrant
