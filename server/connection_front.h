@@ -5,8 +5,11 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
+
+#include "server/trusted_proxy.h"
 
 namespace zephyrant {
 
@@ -28,7 +31,13 @@ struct ConnectionLimits {
     // Of those, the bodies announced from one client address: a few addresses sending slowly
     // hold at most their share, never the whole budget (16 addresses to fill it by default).
     size_t maxBufferedPerAddress = 4u << 20;
+    // Peers that speak for many clients: neither per-address limit above applies to them (their
+    // connections still count in all); the limits after parsing use the forwarded address.
+    TrustedProxies trustedProxies;
 };
+
+// When the worker on this thread took the request it is serving.
+std::chrono::steady_clock::time_point requestStartedAt();
 
 // Workers run only fully received requests, so they are busy with the processor (checksums,
 // password hashing) or the database: twice the logical processors, at least 4 and at most 16
