@@ -295,7 +295,14 @@ void ResultServer::Impl::routes() {
     // the client's delayed acknowledgement (tens of milliseconds).
     http.set_tcp_nodelay(true);
     const size_t maxBody = config.maxBodyBytes;
-    http.set_post_routing_handler([](Req, Res res) { securityHeaders(res); });
+    // Counted before the answer is written, so that a client that has it sees it counted.
+    http.set_post_routing_handler([this](Req req, Res res) {
+        securityHeaders(res);
+        metrics.answered(res.status);
+        if (res.status != 429) return;
+        const bool upload = req.path == "/zephyrant2/submit_zephyrant2";
+        metrics.limited(upload ? ServerMetrics::Limit::kUpload : ServerMetrics::Limit::kClaim);
+    });
     http.set_error_handler([maxBody](Req req, Res res) {
         if (!res.body.empty()) return;
         res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
@@ -303,13 +310,9 @@ void ResultServer::Impl::routes() {
     http.set_logger([this](Req req, const httplib::Response& res) { logAnswer(req, res); });
 }
 
-// After each answer is written, on the thread that made it.
+// After each answer is written, on the thread that made it; the log line goes out after the
+// answer so that writing it never delays one.
 void ResultServer::Impl::logAnswer(const httplib::Request& req, const httplib::Response& res) {
-    metrics.answered(res.status);
-    if (res.status == 429) {
-        metrics.limited(req.path == "/zephyrant2/submit_zephyrant2" ? ServerMetrics::Limit::kUpload
-                                                                  : ServerMetrics::Limit::kClaim);
-    }
     if (problem.cause.empty() && res.status == 503 && store->lastLookupFailed())
         note(LogLevel::kError, "database did not answer within its deadline or failed");
     const std::string client = clientOf(req);
