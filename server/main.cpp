@@ -95,9 +95,12 @@ int parseOptions(int argc, char** argv, Options* options) {
                    parseNumberUpTo(argv[i + 1], kMaxQuotaMiB, &quota)) {
             options->config.uploadQuotaBytesPerHour = static_cast<size_t>(quota) << 20;
             ++i;
-        } else if (option == "--trusted-proxy" && hasValue &&
-                   options->config.trustedProxies.parse(argv[i + 1], nullptr)) {
-            ++i;
+        } else if (option == "--trusted-proxy" && hasValue) {
+            std::string error;
+            if (!options->config.trustedProxies.parse(argv[++i], &error)) {
+                std::cerr << "zephyrant-server: --trusted-proxy: " << error << "\n";
+                return 3;
+            }
         } else if (option == "--log-level" && hasValue &&
                    parseLogLevel(argv[i + 1], &options->config.log.level)) {
             ++i;
