@@ -251,8 +251,9 @@ int defaultWorkerCount() {
 }
 
 struct GuardedHttpServer::Front {
-    Front(GuardedHttpServer* server, const ConnectionLimits& limits)
-        : server(server), limits(limits) {}
+    Front(GuardedHttpServer* server, const ConnectionLimits& limits,
+          GuardedHttpServer::RefusalObserver refused)
+        : server(server), limits(limits), refused(std::move(refused)) {}
 
     void start();
     void stop();
@@ -274,6 +275,7 @@ private:
 
     GuardedHttpServer* server;
     ConnectionLimits limits;
+    GuardedHttpServer::RefusalObserver refused;
     int epollFd = -1;
     int wakeFd = -1;
     std::thread receiver;
@@ -356,6 +358,7 @@ void GuardedHttpServer::Front::admit(int fd) {
         }
     }
     if (full) {
+        if (refused) refused(c->address, 503, full);
         sendQuietly(fd, refusal(503, "Service Unavailable", full));
         closeGently(fd);
         return;
@@ -477,6 +480,7 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
 
 Step GuardedHttpServer::Front::refuse(Connection* c, int status, const char* reason,
                                       const std::string& text) {
+    if (refused) refused(c->address, status, text);
     sendQuietly(c->fd, refusal(status, reason, text));
     return Step::kClose;
 }
@@ -605,7 +609,7 @@ void FrontQueue::shutdown() { front->stop(); }
 
 GuardedHttpServer::GuardedHttpServer(const ConnectionLimits& limits) : limits(limits) {
     new_task_queue = [this] {
-        front.reset(new Front(this, this->limits));
+        front.reset(new Front(this, this->limits, refused));
         front->start();
         return new FrontQueue(front.get());
     };

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "server/trusted_proxy.h"
 
@@ -51,6 +53,11 @@ public:
     ~GuardedHttpServer() override;
     // Takes effect at the next start of serving.
     void setLimits(const ConnectionLimits& limits);
+    // Told of every refusal the front sends itself, before any request reaches the library
+    // (peer address, status, reason); called on the accepting or receiving thread, so it must
+    // be quick. Set before serving starts.
+    using RefusalObserver = std::function<void(const std::string&, int, const std::string&)>;
+    void setRefusalObserver(RefusalObserver observer) { refused = std::move(observer); }
     // After binding: the library listens with a backlog of 5, too few for a burst of connections
     // that the front would admit or refuse at once; Linux takes a second listen() as a resize.
     bool widenBacklog(int backlog);
@@ -62,6 +69,7 @@ private:
     bool serveRequest(httplib::Stream& stream, bool closeAfter, bool* closed);
 
     ConnectionLimits limits;
+    RefusalObserver refused;
     std::unique_ptr<Front> front;
 };
 

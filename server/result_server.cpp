@@ -307,6 +307,12 @@ void ResultServer::Impl::routes() {
         if (!res.body.empty()) return;
         res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
     });
+    // Refusals of the front: no request was parsed, so there is no method or path to log.
+    http.setRefusalObserver([this](const std::string& peer, int status, const std::string& why) {
+        metrics.answered(status);
+        log.problem(LogLevel::kWarn, peer, "-", "-", "refused with " + std::to_string(status) +
+                                                         ": " + why);
+    });
     http.set_logger([this](Req req, const httplib::Response& res) { logAnswer(req, res); });
 }
 

@@ -136,6 +136,7 @@ struct ProxiedServer {
         initSecrets();
         initDocumentReader();
         config.logSink = log->sink();
+        config.log = LogSettings();
         config.trustedProxies.parse("127.0.0.1", nullptr);
         server.reset(new ResultServer(&store, config));
         ready = server->bind("127.0.0.1", 0, &port, &error);
@@ -316,6 +317,9 @@ TEST(TrustedProxyLimitsTest, LimitsFollowTheForwardedClient) {
     const std::string refused = askFrom("127.0.0.52", proxied.port, get("/healthz"));
     EXPECT_NE(refused.find("too many connections from this address"), std::string::npos) << refused;
     for (int fd : held) close(fd);
+    proxied.server.reset();
+    EXPECT_NE(log.text.find(" warn 127.0.0.52 - -: refused with 503: too many connections from "
+                            "this address\n"), std::string::npos) << log.text;
 }
 
 }  // namespace

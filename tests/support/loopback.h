@@ -34,6 +34,7 @@ public:
 inline ServerConfig fastServerConfig() {
     ServerConfig config;
     config.passwordCost = minimalPasswordCost();
+    config.log.accessLog = false;  // problems still show on standard error
     return config;
 }
 
