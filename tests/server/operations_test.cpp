@@ -12,6 +12,7 @@
 #include "server/trusted_proxy.h"
 #include "submit/upload.h"
 #include "tests/server/fake_result_store.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"
 
@@ -271,6 +272,27 @@ TEST(HealthAndMetricsTest, AStoreThatIsDownFailsTheHealthCheckAndIsCounted) {
     EXPECT_NE(log.text.find(" warn 127.0.0.1 POST /zephyrant2/submit_zephyrant2: upload refused: "
                             "upload quota"), std::string::npos) << log.text;
 }
+
+class HealthEngineTest : public testing::EngineTest {};
+
+// On a real database the health check is one lookup that finds nothing, and it is timed.
+TEST_P(HealthEngineTest, AnsweringDatabaseIsHealthy) {
+    testing::LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ready) << server.error;
+    httplib::Client client("127.0.0.1", server.port);
+    auto health = client.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(health->body, "ok\n");
+    auto metrics = client.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    std::map<std::string, double> samples;
+    checkExposition(metrics->body, &samples);
+    EXPECT_EQ(samples["zephyrant_database_seconds_count"], 1);
+    EXPECT_EQ(samples["zephyrant_database_errors_total"], 0);
+}
+
+ZEPHYRANT_ON_EVERY_ENGINE(HealthEngineTest);
 
 // Behind one proxy, one client's failed claims do not lock out another; and the proxy's own
 // connections are not capped per address.
