@@ -296,12 +296,16 @@ void ResultServer::Impl::routes() {
     http.set_tcp_nodelay(true);
     const size_t maxBody = config.maxBodyBytes;
     // Counted before the answer is written, so that a client that has it sees it counted.
-    http.set_post_routing_handler([this](Req req, Res res) {
+    http.set_post_routing_handler([this, maxBody](Req req, Res res) {
         securityHeaders(res);
         metrics.answered(res.status);
-        if (res.status != 429) return;
         const bool upload = req.path == "/zephyrant2/submit_zephyrant2";
-        metrics.limited(upload ? ServerMetrics::Limit::kUpload : ServerMetrics::Limit::kClaim);
+        if (res.status == 429)
+            metrics.limited(upload ? ServerMetrics::Limit::kUpload : ServerMetrics::Limit::kClaim);
+        if (res.status == 413 && upload && problem.cause.empty()) {  // refused before the handler
+            metrics.uploaded(false);
+            note(LogLevel::kWarn, "upload refused: " + tooLargeReason(req, maxBody));
+        }
     });
     http.set_error_handler([maxBody](Req req, Res res) {
         if (!res.body.empty()) return;
@@ -325,7 +329,8 @@ void ResultServer::Impl::logAnswer(const httplib::Request& req, const httplib::R
     const double ms = std::chrono::duration<double, std::milli>(
         std::chrono::steady_clock::now() - requestStartedAt()).count();
     log.access(client, req.method, req.target, res.status, res.body.size(), ms);
-    if (!problem.cause.empty()) log.problem(problem.level, client, req.method, req.target, problem.cause);
+    if (!problem.cause.empty())
+        log.problem(problem.level, client, req.method, req.target, problem.cause);
     problem = Problem();
 }
 
@@ -508,7 +513,7 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     if (!checkPassword(name, password, &knownHash, &newHash, &refusal, &busy)) {
         if (busy) note(LogLevel::kError, "claim not served: no password hash could start in time");
         if (busy || store->lastLookupFailed()) return unavailable(res);
-        note(LogLevel::kWarn, "claim refused: " + refusal);
+        note(knownHash.empty() ? LogLevel::kError : LogLevel::kWarn, "claim refused: " + refusal);
         if (!knownHash.empty()) {  // a wrong password, not a failure to store one
             claims.results.failed(std::to_string(stored->id));
             claims.addresses.failed(clientOf(req));
