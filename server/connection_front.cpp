@@ -36,6 +36,7 @@ struct Connection {
     int fd = -1;
     std::string address;
     int port = 0;
+    bool trusted = false;     // a trusted proxy: no per-address caps
     std::string buffer;       // received and not yet consumed by an earlier request
     size_t consumed = 0;      // bytes of `buffer` the worker's stream has read
     size_t requestBytes = 0;  // header and body of the current request; 0 until the header ends
@@ -250,8 +251,9 @@ int defaultWorkerCount() {
 }
 
 struct GuardedHttpServer::Front {
-    Front(GuardedHttpServer* server, const ConnectionLimits& limits)
-        : server(server), limits(limits) {}
+    Front(GuardedHttpServer* server, const ConnectionLimits& limits,
+          GuardedHttpServer::RefusalObserver refused)
+        : server(server), limits(limits), refused(std::move(refused)) {}
 
     void start();
     void stop();
@@ -273,6 +275,7 @@ private:
 
     GuardedHttpServer* server;
     ConnectionLimits limits;
+    GuardedHttpServer::RefusalObserver refused;
     int epollFd = -1;
     int wakeFd = -1;
     std::thread receiver;
@@ -339,13 +342,14 @@ void GuardedHttpServer::Front::admit(int fd) {
         close(fd);
         return;
     }
+    c->trusted = limits.trustedProxies.contains(c->address);
     const char* full = nullptr;
     {
         std::lock_guard<std::mutex> guard(lock);
         int& mine = perAddress[c->address];
         if (stopping) full = "server stopping";
         else if (total >= limits.maxConnections) full = "too many connections";
-        else if (mine >= limits.maxPerAddress) full = "too many connections from this address";
+        else if (mine >= limits.maxPerAddress && !c->trusted) full = "too many connections from this address";
         if (!full) {
             ++mine;
             ++total;
@@ -354,6 +358,7 @@ void GuardedHttpServer::Front::admit(int fd) {
         }
     }
     if (full) {
+        if (refused) refused(c->address, 503, full);
         sendQuietly(fd, refusal(503, "Service Unavailable", full));
         closeGently(fd);
         return;
@@ -475,6 +480,7 @@ Step GuardedHttpServer::Front::advance(Connection* c) {
 
 Step GuardedHttpServer::Front::refuse(Connection* c, int status, const char* reason,
                                       const std::string& text) {
+    if (refused) refused(c->address, status, text);
     sendQuietly(c->fd, refusal(status, reason, text));
     return Step::kClose;
 }
@@ -550,7 +556,8 @@ bool GuardedHttpServer::Front::reserve(Connection* c, size_t bytes) {
     if (bytes == 0) return true;
     std::lock_guard<std::mutex> guard(lock);
     size_t& mine = bufferedByAddress[c->address];
-    if (buffered + bytes > limits.maxBufferedBytes || mine + bytes > limits.maxBufferedPerAddress) {
+    const bool share = !c->trusted && mine + bytes > limits.maxBufferedPerAddress;
+    if (buffered + bytes > limits.maxBufferedBytes || share) {
         if (mine == 0) bufferedByAddress.erase(c->address);
         return false;
     }
@@ -602,7 +609,7 @@ void FrontQueue::shutdown() { front->stop(); }
 
 GuardedHttpServer::GuardedHttpServer(const ConnectionLimits& limits) : limits(limits) {
     new_task_queue = [this] {
-        front.reset(new Front(this, this->limits));
+        front.reset(new Front(this, this->limits, refused));
         front->start();
         return new FrontQueue(front.get());
     };
@@ -622,7 +629,14 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
+namespace {
+thread_local std::chrono::steady_clock::time_point requestStart;
+}  // namespace
+
+std::chrono::steady_clock::time_point requestStartedAt() { return requestStart; }
+
 bool GuardedHttpServer::serveRequest(httplib::Stream& stream, bool closeAfter, bool* closed) {
+    requestStart = std::chrono::steady_clock::now();
     bool connectionClosed = false;
     const bool ok = process_request(stream, closeAfter, connectionClosed, nullptr);
     *closed = connectionClosed;

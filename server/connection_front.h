@@ -5,8 +5,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
+
+#include "server/trusted_proxy.h"
 
 namespace zephyrant {
 
@@ -28,7 +33,13 @@ struct ConnectionLimits {
     // Of those, the bodies announced from one client address: a few addresses sending slowly
     // hold at most their share, never the whole budget (16 addresses to fill it by default).
     size_t maxBufferedPerAddress = 4u << 20;
+    // Peers that speak for many clients: neither per-address limit above applies to them (their
+    // connections still count in all); the limits after parsing use the forwarded address.
+    TrustedProxies trustedProxies;
 };
+
+// When the worker on this thread took the request it is serving.
+std::chrono::steady_clock::time_point requestStartedAt();
 
 // Workers run only fully received requests, so they are busy with the processor (checksums,
 // password hashing) or the database: twice the logical processors, at least 4 and at most 16
@@ -42,6 +53,11 @@ public:
     ~GuardedHttpServer() override;
     // Takes effect at the next start of serving.
     void setLimits(const ConnectionLimits& limits);
+    // Told of every refusal the front sends itself, before any request reaches the library
+    // (peer address, status, reason); called on the accepting or receiving thread, so it must
+    // be quick. Set before serving starts.
+    using RefusalObserver = std::function<void(const std::string&, int, const std::string&)>;
+    void setRefusalObserver(RefusalObserver observer) { refused = std::move(observer); }
     // After binding: the library listens with a backlog of 5, too few for a burst of connections
     // that the front would admit or refuse at once; Linux takes a second listen() as a resize.
     bool widenBacklog(int backlog);
@@ -53,6 +69,7 @@ private:
     bool serveRequest(httplib::Stream& stream, bool closeAfter, bool* closed);
 
     ConnectionLimits limits;
+    RefusalObserver refused;
     std::unique_ptr<Front> front;
 };
 

@@ -27,7 +27,8 @@ struct Options {
 void printUsage(std::ostream& out) {
     out << "Usage: zephyrant-server [ --listen HOST:PORT ] [ --database FILE|URI ]\n"
            "                        [ --db-timeout MS ] [ --db-connect-timeout MS ]\n"
-           "                        [ --upload-quota MIB ]\n"
+           "                        [ --upload-quota MIB ] [ --trusted-proxy ADDR[,ADDR...] ]\n"
+           "                        [ --log-level error|warn|info ] [ --access-log on|off ]\n"
            "       zephyrant-server --help | --version\n\n"
            "    --listen HOST:PORT    address to serve on (default 127.0.0.1:8080;\n"
            "                          port 0 picks a free port)\n"
@@ -39,6 +40,12 @@ void printUsage(std::ostream& out) {
            "                          longest wait for a database connection (default 3000)\n"
            "    --upload-quota MIB    upload bytes one client address may send in an hour\n"
            "                          (default 256)\n"
+           "    --trusted-proxy ADDR[,ADDR...]\n"
+           "                          proxies (addresses or networks ADDR/BITS) whose\n"
+           "                          X-Forwarded-For names the client (default none)\n"
+           "    --log-level LEVEL     problems logged to standard error: error, warn, or\n"
+           "                          info (also one line per request; default info)\n"
+           "    --access-log on|off   one line per request at level info (default on)\n"
            "    --help                print this message\n"
            "    --version             print the version\n";
 }
@@ -88,6 +95,18 @@ int parseOptions(int argc, char** argv, Options* options) {
                    parseNumberUpTo(argv[i + 1], kMaxQuotaMiB, &quota)) {
             options->config.uploadQuotaBytesPerHour = static_cast<size_t>(quota) << 20;
             ++i;
+        } else if (option == "--trusted-proxy" && hasValue) {
+            std::string error;
+            if (!options->config.trustedProxies.parse(argv[++i], &error)) {
+                std::cerr << "zephyrant-server: --trusted-proxy: " << error << "\n";
+                return 3;
+            }
+        } else if (option == "--log-level" && hasValue &&
+                   parseLogLevel(argv[i + 1], &options->config.log.level)) {
+            ++i;
+        } else if (option == "--access-log" && hasValue &&
+                   (std::strcmp(argv[i + 1], "on") == 0 || std::strcmp(argv[i + 1], "off") == 0)) {
+            options->config.log.accessLog = std::strcmp(argv[++i], "on") == 0;
         } else if (option == "--db-connect-timeout" && hasValue &&
                    parseNumberUpTo(argv[i + 1], kMaxMilliseconds, &options->deadlines.connectMs)) {
             ++i;

@@ -17,6 +17,7 @@
 #include "server/attempt_limiter.h"
 #include "server/browse.h"
 #include "server/pages.h"
+#include "server/server_metrics.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
@@ -128,6 +129,26 @@ bool queryNames(const httplib::Request& req, std::initializer_list<const char*> 
     return false;
 }
 
+// The problem the request being served on this thread ran into, for its log line.
+struct Problem {
+    LogLevel level = LogLevel::kInfo;
+    std::string cause;  // empty: none
+};
+thread_local Problem problem;
+
+void note(LogLevel level, const std::string& cause) {
+    problem.level = level;
+    problem.cause = cause;
+}
+
+// Every value of a header, comma-joined as a list header's repeated lines mean.
+std::string allValues(const httplib::Request& req, const char* name) {
+    std::string joined;
+    const size_t count = req.get_header_value_count(name);
+    for (size_t i = 0; i < count; ++i) joined += (i ? "," : "") + req.get_header_value(name, i);
+    return joined;
+}
+
 // Password hashes at once, with a bounded queue: beyond it, or after waiting too long, no.
 class HashGate {
 public:
@@ -193,8 +214,11 @@ struct ResultServer::Impl {
         return static_cast<int>(std::min<size_t>(bytes >> 10, INT_MAX));
     }
 
-    ResultStore* store = nullptr;
+    ResultStore* store = nullptr;  // the caller's store, timed into metrics
+    std::unique_ptr<ResultStore> timed;
     ServerConfig config;
+    ServerMetrics metrics;
+    RequestLog log{config.log, config.logSink};
     ClaimGuard claims;
     AttemptLimiter uploads;  // KiB uploaded per client address in the hour
     HashGate hashes;
@@ -203,6 +227,14 @@ struct ResultServer::Impl {
     std::atomic<bool> serving{false};
 
     void routes();
+    // The client's address: the peer's, or the one a trusted proxy forwarded.
+    std::string clientOf(const httplib::Request& req) const {
+        if (config.trustedProxies.empty()) return req.remote_addr;
+        return config.trustedProxies.clientAddress(req.remote_addr,
+                                                   allValues(req, "X-Forwarded-For"));
+    }
+    void logAnswer(const httplib::Request& req, const httplib::Response& res);
+    void health(httplib::Response& res);
     void submit(const httplib::Request& req, httplib::Response& res);
     void view(const httplib::Request& req, httplib::Response& res);
     void document(const httplib::Request& req, httplib::Response& res);
@@ -225,6 +257,10 @@ struct ResultServer::Impl {
 void ResultServer::Impl::routes() {
     using Req = const httplib::Request&;
     using Res = httplib::Response&;
+    http.Get("/healthz", [this](Req, Res res) { health(res); });
+    http.Get("/metrics", [this](Req, Res res) {
+        res.set_content(metrics.render(), "text/plain; version=0.0.4; charset=utf-8");
+    });
     http.Post("/zephyrant2/submit_zephyrant2", [this](Req req, Res res) { submit(req, res); });
     http.Get("/zephyrant2/view", [this](Req req, Res res) { view(req, res); });
     http.Get("/zephyrant2/document", [this](Req req, Res res) { document(req, res); });
@@ -250,6 +286,7 @@ void ResultServer::Impl::routes() {
     http.set_payload_max_length(config.maxBodyBytes);
     ConnectionLimits limits = config.connections;
     limits.maxBodyBytes = config.maxBodyBytes;
+    limits.trustedProxies = config.trustedProxies;
     http.setLimits(limits);
     http.set_keep_alive_timeout(std::max(1, (limits.keepAliveIdleMs + 999) / 1000));
     http.set_keep_alive_max_count(static_cast<size_t>(limits.maxRequestsPerConnection));
@@ -258,11 +295,56 @@ void ResultServer::Impl::routes() {
     // the client's delayed acknowledgement (tens of milliseconds).
     http.set_tcp_nodelay(true);
     const size_t maxBody = config.maxBodyBytes;
-    http.set_post_routing_handler([](Req, Res res) { securityHeaders(res); });
+    // Counted before the answer is written, so that a client that has it sees it counted.
+    http.set_post_routing_handler([this, maxBody](Req req, Res res) {
+        securityHeaders(res);
+        metrics.answered(res.status);
+        const bool upload = req.path == "/zephyrant2/submit_zephyrant2";
+        if (res.status == 429)
+            metrics.limited(upload ? ServerMetrics::Limit::kUpload : ServerMetrics::Limit::kClaim);
+        if (res.status == 413 && upload && problem.cause.empty()) {  // refused before the handler
+            metrics.uploaded(false);
+            note(LogLevel::kWarn, "upload refused: " + tooLargeReason(req, maxBody));
+        }
+    });
     http.set_error_handler([maxBody](Req req, Res res) {
         if (!res.body.empty()) return;
         res.set_content(defaultReason(res.status, req, maxBody) + "\n", kText);
     });
+    // Refusals of the front: no request was parsed, so there is no method or path to log.
+    http.setRefusalObserver([this](const std::string& peer, int status, const std::string& why) {
+        metrics.answered(status);
+        log.problem(LogLevel::kWarn, peer, "-", "-", "refused with " + std::to_string(status) +
+                                                         ": " + why);
+    });
+    http.set_logger([this](Req req, const httplib::Response& res) { logAnswer(req, res); });
+}
+
+// After each answer is written, on the thread that made it; the log line goes out after the
+// answer so that writing it never delays one.
+void ResultServer::Impl::logAnswer(const httplib::Request& req, const httplib::Response& res) {
+    if (problem.cause.empty() && res.status == 503 && store->lastLookupFailed())
+        note(LogLevel::kError, "database did not answer within its deadline or failed");
+    const std::string client = clientOf(req);
+    const double ms = std::chrono::duration<double, std::milli>(
+        std::chrono::steady_clock::now() - requestStartedAt()).count();
+    log.access(client, req.method, req.target, res.status, res.body.size(), ms);
+    if (!problem.cause.empty())
+        log.problem(problem.level, client, req.method, req.target, problem.cause);
+    problem = Problem();
+}
+
+// Answers 200 when the database answers a lookup by key within its deadline; a proxy takes the
+// server out of its pool on 503.
+void ResultServer::Impl::health(httplib::Response& res) {
+    int key = 0;
+    std::string profile;
+    store->findClaimInfo(0, &key, &profile);  // no result 0: one index probe
+    if (!store->lastLookupFailed()) return res.set_content("ok\n", kText);
+    note(LogLevel::kError, "health check: database did not answer within its deadline or failed");
+    res.status = 503;
+    res.set_header("Retry-After", kRetryAfterSeconds);
+    res.set_content("database unavailable\n", kText);
 }
 
 SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
@@ -286,19 +368,33 @@ SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
 }
 
 void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& res) {
-    if (!uploads.allowed(req.remote_addr)) {
+    const std::string client = clientOf(req);
+    if (!uploads.allowed(client)) {
+        note(LogLevel::kWarn, "upload refused: upload quota of this address used up");
+        metrics.uploaded(false);
         res.set_header("Retry-After", "3600");
         return reject(res, 429, "upload quota of this address used up; try again later");
     }
     // The whole body as received (the library keeps a form's parts apart from req.body); the
     // front has checked the length is a number within the body limit.
     const size_t bytes = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    uploads.count(req.remote_addr, static_cast<int>((bytes + 1023) >> 10));
-    if (!req.is_multipart_form_data()) return reject(res, 400, "expected a multipart form");
-    if (!req.has_file("document")) return reject(res, 400, "missing part \"document\"");
-    if (!req.has_file("hash")) return reject(res, 400, "missing part \"hash\"");
-    const SubmitReply reply = handleSubmission(store, config, req.get_file_value("document").content,
-                                               req.get_file_value("hash").content);
+    uploads.count(client, static_cast<int>((bytes + 1023) >> 10));
+    SubmitReply reply{400, ""};
+    if (!req.is_multipart_form_data()) {
+        reply.body = "expected a multipart form\n";
+    } else if (!req.has_file("document")) {
+        reply.body = "missing part \"document\"\n";
+    } else if (!req.has_file("hash")) {
+        reply.body = "missing part \"hash\"\n";
+    } else {
+        reply = handleSubmission(store, config, req.get_file_value("document").content,
+                                 req.get_file_value("hash").content);
+    }
+    metrics.uploaded(reply.status == 200);
+    if (reply.status != 200) {
+        note(reply.status == 503 ? LogLevel::kError : LogLevel::kWarn,
+             "upload refused: " + reply.body.substr(0, reply.body.size() - 1));
+    }
     res.status = reply.status;
     if (reply.status == 503) res.set_header("Retry-After", kRetryAfterSeconds);
     res.set_content(reply.body, kText);
@@ -349,14 +445,18 @@ bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response
         return false;
     }
     const std::string result = std::to_string(id);
-    if (!claims.results.allowed(result) || !claims.addresses.allowed(req.remote_addr)) {
+    const std::string client = clientOf(req);
+    if (!claims.results.allowed(result) || !claims.addresses.allowed(client)) {
+        note(LogLevel::kWarn, "claim refused: too many failed claims for result " + result +
+                                  " or this address");
         tooManyAttempts(res, config.claims);
         return false;
     }
     int key = 0;
     if (parseNumber(req.get_param_value("key"), &key) && key == storedKey) return true;
+    note(LogLevel::kWarn, "claim refused: wrong key for result " + result);
     claims.results.failed(result);
-    claims.addresses.failed(req.remote_addr);
+    claims.addresses.failed(client);
     page(res, 403, messagePage("Wrong key", "The key does not belong to this result."));
     return false;
 }
@@ -404,14 +504,19 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     if (!validProfileName(name) || password.empty() || password.size() > kMaxPassword)
         return page(res, 400, claimPage(*stored, summary,
             "Give a profile name of 1 to 64 characters and a password."));
-    if (!claims.profiles.allowed(name)) return tooManyAttempts(res, config.claims);
+    if (!claims.profiles.allowed(name)) {
+        note(LogLevel::kWarn, "claim refused: too many failed passwords for the profile");
+        return tooManyAttempts(res, config.claims);
+    }
     std::string knownHash, newHash, refusal;
     bool busy = false;
     if (!checkPassword(name, password, &knownHash, &newHash, &refusal, &busy)) {
+        if (busy) note(LogLevel::kError, "claim not served: no password hash could start in time");
         if (busy || store->lastLookupFailed()) return unavailable(res);
+        note(knownHash.empty() ? LogLevel::kError : LogLevel::kWarn, "claim refused: " + refusal);
         if (!knownHash.empty()) {  // a wrong password, not a failure to store one
             claims.results.failed(std::to_string(stored->id));
-            claims.addresses.failed(req.remote_addr);
+            claims.addresses.failed(clientOf(req));
             claims.profiles.failed(name);
         }
         return page(res, 403, claimPage(*stored, summary, refusal));
@@ -431,6 +536,7 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
         case ClaimOutcome::kFailed:
             break;
     }
+    note(LogLevel::kError, "claim not stored: the database failed or passed its deadline");
     res.set_header("Retry-After", kRetryAfterSeconds);
     page(res, 503, messagePage("Not saved", "The claim could not be stored just now; try again."));
 }
@@ -441,7 +547,8 @@ void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& 
 }
 
 ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl(config)) {
-    impl->store = store;
+    impl->timed = timedStore(store, &impl->metrics);
+    impl->store = impl->timed.get();
     impl->routes();
 }
 

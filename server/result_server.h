@@ -9,6 +9,7 @@
 
 #include "server/connection_front.h"
 #include "server/document_summary.h"
+#include "server/request_log.h"
 #include "server/result_store.h"
 #include "server/secrets.h"
 
@@ -35,7 +36,13 @@ struct ServerConfig {
     int maxConcurrentHashes = 2;
     int maxQueuedHashes = 8;
     int hashWaitMs = 10000;
-    ConnectionLimits connections;  // its maxBodyBytes follows maxBodyBytes above
+    // Its maxBodyBytes follows maxBodyBytes above, its trustedProxies trustedProxies below.
+    ConnectionLimits connections;
+    // Peers whose X-Forwarded-For names the client; every limit after parsing, and the log,
+    // use that client's address.
+    TrustedProxies trustedProxies;
+    LogSettings log;
+    RequestLog::Sink logSink;  // empty: standard error
 };
 
 // The answer to an upload: the HTTP status and the plain-text body.

@@ -46,3 +46,13 @@ if(TARGET zephyrant_server_lib)
                      ${CMAKE_SOURCE_DIR}/tests/server)
     set_tests_properties(upload_saved PROPERTIES LABELS e2e TIMEOUT 120)
 endif()
+
+# /metrics read by the Prometheus client library's parser (Debian's python3-prometheus-client,
+# run by the system's Python), and the log a trusted proxy's request leaves.
+if(TARGET zephyrant_server_lib)
+    add_test(NAME metrics_exposition
+             COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/server/metrics_exposition.py
+                     $<TARGET_FILE:zephyrant-server>)
+    set_tests_properties(metrics_exposition PROPERTIES LABELS server SKIP_RETURN_CODE 77
+                         TIMEOUT 60)
+endif()

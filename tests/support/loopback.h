@@ -34,6 +34,7 @@ public:
 inline ServerConfig fastServerConfig() {
     ServerConfig config;
     config.passwordCost = minimalPasswordCost();
+    config.log.accessLog = false;  // problems still show on standard error
     return config;
 }
 
@@ -82,6 +83,33 @@ public:
     int fd = -1;
     int port = 0;
 };
+
+// Sends `request` from the loopback address `source` (any of 127.0.0.0/8, so that one test can
+// play several clients) and returns what the server sends until it closes (at most 5 s).
+inline std::string askFrom(const char* source, int port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(static_cast<uint16_t>(port));
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        pollfd entry{fd, POLLIN, 0};
+        while (poll(&entry, 1, 5000) == 1) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;
+            reply.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    close(fd);
+    return reply;
+}
 
 // Answers the first request with `reply`, after reading the request whole.
 class CannedListener {
