@@ -252,6 +252,47 @@ private:
     std::vector<std::unique_ptr<SqlSession>> idle;
 };
 
+// One writer at a time where the dialect writes serially, waited for up to a deadline. Built on
+// a mutex and a condition variable, as the pool is: a timed mutex's clock-based lock is a call
+// the thread checker cannot see, so it would take every release for a fault.
+class WriteTurn {
+public:
+    // False when the turn did not come within `waitMs`.
+    bool take(int waitMs) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!released.wait_for(guard, std::chrono::milliseconds(waitMs), [this] { return !taken; }))
+            return false;
+        taken = true;
+        return true;
+    }
+    void give() {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            taken = false;
+        }
+        released.notify_one();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable released;
+    bool taken = false;
+};
+
+// Gives the turn back on every way out of a write that took it.
+class HeldTurn {
+public:
+    explicit HeldTurn(WriteTurn* turn) : turn(turn) {}
+    ~HeldTurn() {
+        if (turn) turn->give();
+    }
+    HeldTurn(const HeldTurn&) = delete;
+    HeldTurn& operator=(const HeldTurn&) = delete;
+
+private:
+    WriteTurn* turn;
+};
+
 // Whether the last lookup on this thread failed; see ResultStore::lastLookupFailed.
 thread_local bool lookupFailed = false;
 
@@ -331,7 +372,7 @@ private:
     const std::string searchPage;
     const std::string searchCount;
     SessionPool pool;
-    std::timed_mutex writeLock;  // taken only where the dialect writes serially
+    WriteTurn writeTurn;  // taken only where the dialect writes serially
 };
 
 bool SqlResultStore::open(const SqlConnector& connect, int connections, std::string* error) {
@@ -347,12 +388,11 @@ bool SqlResultStore::open(const SqlConnector& connect, int connections, std::str
 }
 
 bool SqlResultStore::write(const std::function<bool(SqlSession&)>& body, std::string* error) {
-    std::unique_lock<std::timed_mutex> serial(writeLock, std::defer_lock);
-    if (dialect.serialWrites &&
-        !serial.try_lock_for(std::chrono::milliseconds(deadlines.statementMs))) {
+    if (dialect.serialWrites && !writeTurn.take(deadlines.statementMs)) {
         if (error) *error = "no write turn within the deadline";
         return false;
     }
+    HeldTurn serial(dialect.serialWrites ? &writeTurn : nullptr);
     Lease session(&pool, deadlines.statementMs);
     if (!session->script(dialect.beginWrite)) {
         if (error) *error = session->error();

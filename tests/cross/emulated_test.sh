@@ -35,6 +35,9 @@ check() { # check <description> <command...>
 #    quiet run below does the same work through the program itself.
 heavy='*FullSize*:*Factory*Run*:LuaTest.FullRunFillsTheResult:PrimeTest.RunFillsTheResultForEachForm'
 heavy+=':BlowfishWorkloadTest.FourConcurrentWorkersCountFourTimesTheBytes'
+# Every workload through every injected fault at full size: the same checks run on every instance
+# of the whole quiet run below, and the fault logic has nothing architecture-dependent.
+heavy+=':OutputCheckTest.EveryWorkloadCatches*'
 check "unit tests under emulation" \
     run "$build/zephyrant_tests" --gtest_brief=1 "--gtest_filter=-*ServerCrashTest.*:ServerListenTest.BusyPortIsRefused:*DeathTest.*:*/PostgreSQL:$heavy"
 
@@ -60,7 +63,8 @@ check "saved document keeps its content" cmp -s <(masked first.xml) <(masked "$s
 
 # A whole quiet run with its document: every benchmark once, each worker's results checked by
 # the program itself (a wrong result ends it with a non-zero status).
-check "-q -n -o: exit status" run "$build/zephyrant" -q -n -o whole.xml
+# Emulated rates never settle, so re-measuring would only repeat the work.
+check "-q -n -o: exit status" run "$build/zephyrant" -q -n --no-remeasure -o whole.xml
 check "document: platform is 64-bit ARM Linux" \
     grep -q '<metric id="1" name="Platform" value="Linux ARM (64-bit)"' whole.xml
 check "document: SIMD metric is 1" grep -q '<metric id="18" name="SIMD" value="1"' whole.xml
@@ -78,7 +82,7 @@ if [ "$mode" = test ]; then
     codes=$(sed -nE 's/^ *k[A-Za-z]+ = ([1-4][0-9]{2}),$/\1/p' "$source/framework/types.h")
     [ "$(echo $codes | wc -w)" = 21 ] || fail "21 catalogue codes in framework/types.h"
     single() { # single <code>: the run, its status and its result lines
-        run "$build/zephyrant" -n -b "$1" >"b$1.out" 2>&1 &&
+        run "$build/zephyrant" -n --no-remeasure -b "$1" >"b$1.out" 2>&1 &&
             grep -q 'single-threaded\|multi-threaded' "b$1.out"
     }
     for code in $codes; do check "-b $code" single "$code"; done

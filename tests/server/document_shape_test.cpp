@@ -90,7 +90,7 @@ std::string nested(int depth) {
     std::string open, close;
     for (int i = 0; i < depth; ++i) {
         open += "<sections>";
-        close = "</sections>" + close;
+        close += "</sections>";  // every closing tag is the same: appended, not prepended
     }
     return "<zephyrant>" + open + close + "</zephyrant>";
 }
