@@ -66,7 +66,7 @@ double InstanceRecord::medianRate() const {
 bool InstanceRecord::settled() const {
     const double best = bestRate();
     if (!(best > 0)) return true;
-    if (bestWaiting() > kSettledWaiting) return false;
+    if (bestWaiting() > kSettledWaiting || contended()) return false;
     std::vector<double> rates;
     for (const MeasuredRound& round : rounds) {
         rates.insert(rates.end(), round.rates, round.rates + Benchmark::kTimedRuns);
@@ -78,9 +78,20 @@ bool InstanceRecord::settled() const {
 
 bool InstanceRecord::inflated() const { return bestWaiting() > kInflatedWaiting; }
 
+bool InstanceRecord::contended() const {
+    int round, run;
+    bestRun(&round, &run);
+    if (round < 0) return false;
+    const MeasuredRound& best = rounds[round];
+    if (!best.share.measured() || !(best.seconds > 0)) return false;
+    const double taken = best.share.otherShare() + best.share.stealShare();
+    return taken > kContendedShare + 2 * kTickSeconds / best.seconds;
+}
+
 std::vector<std::string> InstanceRecord::flags() const {
     std::vector<std::string> found;
     if (inflated()) found.push_back("inflated");
+    if (contended()) found.push_back("contended");
     if (!settled()) found.push_back("unsettled");
     if (cutShort) found.push_back("time-capped");
     return found;

@@ -33,6 +33,13 @@ constexpr double kInflatedWaiting = 0.02;
 // than this much, over the measured intervals.
 constexpr double kOtherShareWarning = 0.10;
 constexpr double kStealWarning = 0.02;
+// Contended: while the best run's round ran, other processes and the hypervisor took more than
+// this share of the processors, beyond what the system's tick counting (kTickSeconds, counted
+// twice) can account for in a round that short. A neighbour on another processor slows a run
+// without making it wait (shared caches, memory, a hyperthread sibling on the host), so a round
+// beside one is not the machine's own figure however well its runs agree.
+constexpr double kContendedShare = 0.10;
+constexpr double kTickSeconds = 0.01;
 // An unsettled instance is measured again at most this many times after its pass.
 constexpr int kRemeasureRounds = 2;
 
@@ -57,12 +64,15 @@ struct InstanceRecord {
     double bestSeconds() const;
     // The median rate over every run of every round; 0 without runs.
     double medianRate() const;
-    // Settled: its best run waited at most kSettledWaiting and its best three runs agree within
-    // kSettledAgreement. An instance with no positive rate has nothing to re-measure: settled.
+    // Settled: its best run waited at most kSettledWaiting, its round was not contended and its
+    // best three runs agree within kSettledAgreement. An instance with no positive rate has
+    // nothing to re-measure: settled.
     bool settled() const;
     // Its published best run waited more than kInflatedWaiting.
     bool inflated() const;
-    // "inflated", "unsettled", "time-capped": why the published figure may be low.
+    // Its published best run's round ran beside others (kContendedShare).
+    bool contended() const;
+    // "inflated", "contended", "unsettled", "time-capped": why the published figure may be low.
     std::vector<std::string> flags() const;
     // "Blowfish single-threaded scalar".
     std::string label() const;

@@ -80,7 +80,11 @@ void CpuShare::add(const CpuSample& before, const CpuSample& after) {
     if (!before.valid || !after.valid || !(after.totalSeconds > before.totalSeconds)) return;
     const double busy = after.busySeconds - before.busySeconds;
     const double own = after.ownSeconds - before.ownSeconds;
-    other += std::max(0.0, busy - own);
+    // Signed: the system counts whole ticks and this process finer, so an interval's difference
+    // errs either way by a tick or two. Clamping each interval would keep only the upward errors
+    // and show others on an idle machine; summed signed, the errors cancel, and the share is
+    // clamped once.
+    other += busy - own;
     total += after.totalSeconds - before.totalSeconds;
     steal += after.stealSeconds - before.stealSeconds;
     wall += after.wallSeconds - before.wallSeconds;

@@ -44,6 +44,40 @@ TEST(MeasurementRecordTest, SettledNeedsAnUnwaitedBestAndThreeRunsWithinOnePerce
     }
 }
 
+// A round of `seconds` on two processors in which others took `others` of their capacity.
+MeasuredRound beside(double others, double seconds) {
+    MeasuredRound made = round({100, 100, 100}, {});
+    CpuSample start, end;
+    start.valid = end.valid = true;
+    end.totalSeconds = 2 * seconds;
+    end.busySeconds = 2 * seconds * others + seconds;  // others' share and one processor of ours
+    end.ownSeconds = seconds;
+    made.share.add(start, end);
+    made.seconds = seconds;
+    return made;
+}
+
+// Beside a neighbour, runs agree and do not wait, yet all are slow: such a round is re-measured
+// and flagged, unless its share of others is within what tick counting makes up in so short a
+// round.
+TEST(MeasurementRecordTest, ARoundBesideOthersIsContended) {
+    const struct {
+        double others, seconds;
+        bool contended;
+    } cases[] = {
+        {0.50, 1.0, true},  {0.05, 1.0, false}, {0.13, 1.0, true},
+        {0.18, 0.2, false},  // a margin of two ticks: 10% more in a fifth of a second
+        {0.50, 0.2, true},
+    };
+    for (const auto& c : cases) {
+        const InstanceRecord record = withRounds({beside(c.others, c.seconds)});
+        EXPECT_EQ(c.contended, record.contended()) << c.others << " over " << c.seconds;
+        EXPECT_EQ(!c.contended, record.settled()) << c.others << " over " << c.seconds;
+        const std::vector<std::string> flagged = {"contended", "unsettled"};
+        EXPECT_EQ(c.contended, record.flags() == flagged);
+    }
+}
+
 TEST(MeasurementRecordTest, BestRunAndAgreementSpanEveryRound) {
     InstanceRecord record = withRounds({round({90, 80, 70, 60, 60, 60, 60, 60}, {0.2, 0.2}),
                                         round({100, 99.5, 50, 50, 50, 50, 50, 50}, {0.005}),

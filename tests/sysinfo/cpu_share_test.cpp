@@ -70,6 +70,19 @@ TEST(CpuShareTest, SharesStayWithinZeroAndOne) {
     EXPECT_EQ(0.0, share.otherShare());
 }
 
+// On an idle machine the tick counts err by a tick either way around each interval: over many
+// intervals those errors cancel, and no share of others is made up from them.
+TEST(CpuShareTest, TickErrorsOverManyIntervalsCancel) {
+    CpuShare share;
+    for (int i = 0; i < 100; ++i) {
+        const double tick = i % 2 == 0 ? 0.01 : -0.01;  // busy counted one tick long, then short
+        const double start = i;
+        share.add(at(start, 2 * start, 0, start, start),
+                  at(start + 0.5 + tick, 2 * start + 1.0, 0, start + 0.5, start + 0.5));
+    }
+    EXPECT_NEAR(0.0, share.otherShare(), 1e-9);
+}
+
 TEST(CpuShareTest, ThisSystemsCountersAreReadWhereTheyExist) {
     const CpuSample sample = sampleCpu();
     if (!sample.valid) GTEST_SKIP() << "no /proc/stat here";
