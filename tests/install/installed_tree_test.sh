@@ -3,14 +3,9 @@
 # layout, a single benchmark, the server's help, and the long options.
 # Usage: installed_tree_test.sh <build dir> <version> <web address>
 set -u
-build=$1 version=$2 web_address=$3
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+build=$(realpath "$1") version=$2 web_address=$3
+source "$(dirname "$(realpath "$0")")/../cli/checks.sh"
+prefix=$work
 
 cmake --install "$build" --prefix "$prefix" >"$prefix/install.log" 2>&1 ||
     { cat "$prefix/install.log"; echo "FAIL: cmake --install"; exit 1; }
@@ -58,5 +53,4 @@ cmp -s short.out long.out || fail "--help differs from -h"
 [ -s long.err ] && fail "--help wrote to stderr: $(cat long.err)"
 head -1 long.out | grep -qxF "Zephyrant $version : $web_address" || fail "--help: header"
 
-[ $failures -eq 0 ] && echo "installed tree: all checks passed"
-exit $((failures > 0))
+finish "installed tree"

@@ -5,14 +5,9 @@
 # that neither package has a lintian error or warning.
 # Usage: packages_test.sh <build dir> <version>
 set -u
-build=$1 version=$2
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+build=$(realpath "$1") version=$2
+source "$(dirname "$(realpath "$0")")/../cli/checks.sh"
+out=$work
 
 (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) ||
     { cat "$out/cpack.log"; echo "FAIL: cpack"; exit 1; }
@@ -61,5 +56,4 @@ else
     echo "lintian not installed: package contents checked, lintian not run"
 fi
 
-[ $failures -eq 0 ] && echo "packages: all checks passed"
-exit $((failures > 0))
+finish packages

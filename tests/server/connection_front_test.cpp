@@ -19,28 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::LoopbackServer;
+using testing::connectFrom;
 
 long long millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// A blocking TCP connection to 127.0.0.1:port from the loopback address `source` (any of
-// 127.0.0.0/8), so that one test can play several client addresses.
-int connectFrom(const char* source, int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, source, &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(static_cast<uint16_t>(port));
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 void sendText(int fd, const std::string& text) {

@@ -84,9 +84,9 @@ public:
     int port = 0;
 };
 
-// Sends `request` from the loopback address `source` (any of 127.0.0.0/8, so that one test can
-// play several clients) and returns what the server sends until it closes (at most 5 s).
-inline std::string askFrom(const char* source, int port, const std::string& request) {
+// A blocking TCP connection to 127.0.0.1:port from the loopback address `source` (any of
+// 127.0.0.0/8), so that one test can play several client addresses; -1 when it fails.
+inline int connectFrom(const char* source, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -95,10 +95,22 @@ inline std::string askFrom(const char* source, int port, const std::string& requ
     server.sin_family = AF_INET;
     server.sin_port = htons(static_cast<uint16_t>(port));
     server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends `request` from the loopback address `source` (any of 127.0.0.0/8, so that one test can
+// play several clients) and returns what the server sends until it closes (at most 5 s).
+inline std::string askFrom(const char* source, int port, const std::string& request) {
+    const int fd = connectFrom(source, port);
     std::string reply;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-        connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
-        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (fd < 0) return reply;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
         char buffer[4096];
         pollfd entry{fd, POLLIN, 0};
         while (poll(&entry, 1, 5000) == 1) {
