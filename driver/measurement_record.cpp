@@ -83,9 +83,10 @@ bool InstanceRecord::contended() const {
     bestRun(&round, &run);
     if (round < 0) return false;
     const MeasuredRound& best = rounds[round];
-    if (!best.share.measured() || !(best.seconds > 0)) return false;
+    const double seconds = best.share.wallSeconds();
+    if (!best.share.measured() || !(seconds > 0)) return false;
     const double taken = best.share.otherShare() + best.share.stealShare();
-    return taken > kContendedShare + 2 * kTickSeconds / best.seconds;
+    return taken > kContendedShare + 2 * kTickSeconds / seconds;
 }
 
 std::vector<std::string> InstanceRecord::flags() const {
@@ -105,7 +106,7 @@ std::string InstanceRecord::label() const {
 bool PassRecord::interfered() const {
     if (share.otherShare() > kOtherShareWarning || share.stealShare() > kStealWarning) return true;
     for (const InstanceRecord& instance : instances) {
-        if (instance.inflated()) return true;
+        if (instance.contended()) return true;
     }
     return false;
 }

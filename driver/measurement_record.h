@@ -30,9 +30,11 @@ constexpr double kSettledAgreement = 0.01;
 // Inflated: a published best run that still waited more than this share of its time.
 constexpr double kInflatedWaiting = 0.02;
 // Warned: other processes took more than this share of the processors, or the hypervisor more
-// than this much, over the measured intervals.
+// than this much, over the measured intervals. A steady few percent of steal is the host's
+// housekeeping on most virtual machines, and lowers every figure alike by less than the
+// spread between runs; more is a host that is over-committed.
 constexpr double kOtherShareWarning = 0.10;
-constexpr double kStealWarning = 0.02;
+constexpr double kStealWarning = 0.05;
 // Contended: while the best run's round ran, other processes and the hypervisor took more than
 // this share of the processors, beyond what the system's tick counting (kTickSeconds, counted
 // twice) can account for in a round that short. A neighbour on another processor slows a run
@@ -40,7 +42,7 @@ constexpr double kStealWarning = 0.02;
 // beside one is not the machine's own figure however well its runs agree.
 constexpr double kContendedShare = 0.10;
 constexpr double kTickSeconds = 0.01;
-// An unsettled instance is measured again at most this many times after its pass.
+// A contended instance is measured again at most this many times after its pass.
 constexpr int kRemeasureRounds = 2;
 
 // One instance of a pass and all its rounds.
@@ -53,7 +55,7 @@ struct InstanceRecord {
     const Benchmark::Parameters* parameters = nullptr;  // the catalogue's; null: never re-measured
     DocResult* node = nullptr;                          // the document's, updated as rounds come
     std::vector<MeasuredRound> rounds;
-    bool cutShort = false;  // left unsettled because re-measuring it would pass the time cap
+    bool cutShort = false;  // left contended because re-measuring it would pass the time cap
     bool wrong = false;     // a check found a wrong output: its time is not worth another round
 
     // The best run over every round (highest rate; the first among equals): its round and index,
@@ -65,12 +67,13 @@ struct InstanceRecord {
     // The median rate over every run of every round; 0 without runs.
     double medianRate() const;
     // Settled: its best run waited at most kSettledWaiting, its round was not contended and its
-    // best three runs agree within kSettledAgreement. An instance with no positive rate has
-    // nothing to re-measure: settled.
+    // best three runs agree within kSettledAgreement: the figure is the machine's own. An
+    // instance with no positive rate is settled. Only contention causes re-measurement.
     bool settled() const;
     // Its published best run waited more than kInflatedWaiting.
     bool inflated() const;
-    // Its published best run's round ran beside others (kContendedShare).
+    // Its published best run's round ran beside others (kContendedShare): the one cause for
+    // measuring it again.
     bool contended() const;
     // "inflated", "contended", "unsettled", "time-capped": why the published figure may be low.
     std::vector<std::string> flags() const;
@@ -87,6 +90,8 @@ struct PassRecord {
     std::vector<InstanceRecord> instances;
     CpuShare share;  // others and steal over every measured round
 
+    // Others or steal over the pass beyond their warning shares, or an instance still contended
+    // after re-measuring.
     bool interfered() const;
     // The instances most likely to be low, worst first: inflated ones by their waiting share,
     // then the others by what was taken from them. At most `count`.

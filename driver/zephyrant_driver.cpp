@@ -157,12 +157,13 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
 }
 
 void ZephyrantDriver::measureRound(Benchmark* instance, InstanceRecord* record) {
-    const CpuSample before = sampleCpu();
+    const double start = monotonicSeconds();
+    const CpuSample before = cpuSampler();
     instance->run();
-    const CpuSample after = sampleCpu();
+    const CpuSample after = cpuSampler();
     const Result* measured = instance->result();
     MeasuredRound round = roundOf(*measured);
-    round.seconds = after.wallSeconds - before.wallSeconds;
+    round.seconds = monotonicSeconds() - start;
     round.share.add(before, after);
     passRecord.share.add(before, after);
     record->rounds.push_back(round);
@@ -186,6 +187,10 @@ void ZephyrantDriver::publish(const InstanceRecord& record) {
 // Rounds go through the whole list before any instance's next round, so that an instance's
 // rounds lie apart in time: a disturbance of a few seconds then spoils one of them, not all.
 // An instance whose next round would pass the cap is left as it stands, and says so.
+// Only contended instances are measured again: others are the one disturbance a later round can
+// escape. A virtual machine's own spread between runs, and the waiting its housekeeping causes
+// when every processor is ours, come back in every round; measuring them again would only
+// double a quiet run's time. Those stay flags in the export.
 void ZephyrantDriver::remeasure(std::size_t first, double capSeconds) {
     if (!remeasureEnabled) return;
     const double start = monotonicSeconds();
@@ -195,7 +200,7 @@ void ZephyrantDriver::remeasure(std::size_t first, double capSeconds) {
             const Factory factory = factoryLookup(record.type);
             if (cancelled) break;
             if (record.parameters == nullptr || factory == nullptr || record.wrong ||
-                record.settled()) {
+                !record.contended()) {
                 continue;
             }
             const double spent = monotonicSeconds() - start;

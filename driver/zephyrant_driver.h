@@ -48,10 +48,13 @@ public:
 
     // Replaces the catalogue's factories, so that a run can be made over stand-in workloads.
     void setFactoryLookup(FactoryLookup lookup) { factoryLookup = lookup; }
-    // After a pass (or a single benchmark), measures each unsettled instance again as a fresh
+    // After a pass (or a single benchmark), measures each contended instance again as a fresh
     // instance, at most kRemeasureRounds times and for at most the pass's own time, and publishes
     // the best run over all rounds. On by default; off gives the plain best of eight.
     void setRemeasure(bool enabled) { remeasureEnabled = enabled; }
+    // Replaces the reading of the system's processor accounting around each round, so that
+    // tests can script what others took.
+    void setCpuSampler(CpuSample (*sampler)()) { cpuSampler = sampler; }
     // The record of the last pass or single benchmark, as the filter's passMeasured() saw it.
     const PassRecord& lastPass() const { return passRecord; }
 
@@ -65,7 +68,7 @@ private:
     void reportWrongResults(Benchmark& instance);
     // Runs `instance` and appends its round to `record`, with what others took meanwhile.
     void measureRound(Benchmark* instance, InstanceRecord* record);
-    // Re-measures the unsettled instances of passRecord from `first` on, within `capSeconds`.
+    // Re-measures the contended instances of passRecord from `first` on, within `capSeconds`.
     void remeasure(std::size_t first, double capSeconds);
     // Sets the record's document node from its best run over all rounds.
     void publish(const InstanceRecord& record);
@@ -80,6 +83,7 @@ private:
     int pass;  // the endless modes' pass under way, from 1; 0 outside them
     bool remeasureEnabled;
     bool inPass;  // inside runBenchmarks(): re-measurement waits for the pass's end
+    CpuSample (*cpuSampler)() = &sampleCpu;
     PassRecord passRecord;
 };
 

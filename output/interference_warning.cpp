@@ -40,14 +40,17 @@ std::string instanceEvidence(const InstanceRecord& instance) {
 
 std::string interferenceWarning(const PassRecord& record) {
     if (record.instances.empty() || !record.interfered()) return "";
-    std::size_t inflated = 0;
-    for (const InstanceRecord& instance : record.instances) inflated += instance.inflated();
+    std::size_t disturbed = 0;
+    for (const InstanceRecord& instance : record.instances) {
+        disturbed += instance.contended() || instance.inflated();
+    }
     std::ostringstream out;
     out << "zephyrant: warning: ";
     if (record.pass > 0) out << "pass " << record.pass << ": ";
     out << "the processors were not all this program's while it measured: " << evidence(record)
-        << "; " << inflated << (inflated == 1 ? " figure" : " figures") << " still inflated by "
-        << "waiting after " << (record.remeasure ? "re-measuring" : "eight runs") << ".\n";
+        << "; " << disturbed << (disturbed == 1 ? " figure" : " figures")
+        << " still measured beside others or waiting after "
+        << (record.remeasure ? "re-measuring" : "eight runs") << ".\n";
     const std::vector<const InstanceRecord*> worst = record.worst(kNamesShown);
     if (worst.empty()) return out.str();
     out << "zephyrant: warning: most affected, whose figures may be low: ";

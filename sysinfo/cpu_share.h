@@ -40,6 +40,8 @@ public:
     // The share of wall time in which some task waited for a processor; negative where the
     // system does not report it.
     double pressureShare() const;
+    // The wall time the intervals spanned.
+    double wallSeconds() const { return wall; }
 
 private:
     double other = 0;

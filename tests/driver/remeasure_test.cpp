@@ -44,11 +44,11 @@ TEST(MeasurementRecordTest, SettledNeedsAnUnwaitedBestAndThreeRunsWithinOnePerce
     }
 }
 
-// A round of `seconds` on two processors in which others took `others` of their capacity.
-MeasuredRound beside(double others, double seconds) {
-    MeasuredRound made = round({100, 100, 100}, {});
+// `made`, spanning `seconds` on two processors in which others took `others` of the capacity.
+MeasuredRound beside(double others, double seconds, MeasuredRound made = round({100, 100, 100}, {})) {
     CpuSample start, end;
     start.valid = end.valid = true;
+    end.wallSeconds = seconds;
     end.totalSeconds = 2 * seconds;
     end.busySeconds = 2 * seconds * others + seconds;  // others' share and one processor of ours
     end.ownSeconds = seconds;
@@ -112,7 +112,20 @@ std::map<int, std::vector<MeasuredRound>> script;
 std::map<int, int> roundsRun;
 
 const MeasuredRound kSteady = round({100, 100, 100, 100, 100, 100, 100, 100}, {});
-const MeasuredRound kSlow = round({80, 60, 70, 70, 70, 60, 60, 60}, {0.3, 0.4, 0.3, 0.3});
+// Run beside a neighbour that took half the processors.
+const MeasuredRound kSlow =
+    beside(0.5, 1.0, round({80, 60, 70, 70, 70, 60, 60, 60}, {0.3, 0.4, 0.3, 0.3}));
+
+// The processor accounting the driver reads around each round; every scripted round advances it
+// by a second on two processors, one of them this program's, and what others took in the script.
+CpuSample accounting;
+CpuSample scriptedSample() { return accounting; }
+void advance(const MeasuredRound& round) {
+    accounting.wallSeconds += 1;
+    accounting.totalSeconds += 2;
+    accounting.ownSeconds += 1;
+    accounting.busySeconds += 1 + 2 * round.share.otherShare();
+}
 
 class ScriptedWorkload : public Benchmark {
 public:
@@ -132,6 +145,7 @@ public:
         int& done = roundsRun[form];
         const MeasuredRound& now = rounds[std::min<std::size_t>(done, rounds.size() - 1)];
         ++done;
+        advance(now);
         Result* out = result();
         out->type = parameters->type;
         out->threads = threadCount;
@@ -169,6 +183,9 @@ protected:
     void SetUp() override {
         script.clear();
         roundsRun.clear();
+        accounting = CpuSample();
+        accounting.valid = true;
+        driver.setCpuSampler(&scriptedSample);
         driver.setFactoryLookup(&scriptedFactories);
         driver.setSimdSupported(false);
     }
@@ -205,7 +222,7 @@ TEST_F(RemeasureTest, NoRemeasureKeepsTheBestOfEightAndFlagsIt) {
     DocBenchmark* lua = driver.runSingleBenchmark(kLua);
     EXPECT_EQ(1, roundsRun[key(kLua, false)]);
     EXPECT_EQ(80.0, static_cast<DocResult*>(lua->results.front())->result);
-    EXPECT_EQ((std::vector<std::string>{"inflated", "unsettled"}), instance(0).flags());
+    EXPECT_EQ((std::vector<std::string>{"inflated", "contended", "unsettled"}), instance(0).flags());
     EXPECT_FALSE(driver.lastPass().remeasure);
     delete lua;
 }

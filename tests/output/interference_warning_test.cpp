@@ -20,6 +20,7 @@ CpuSample sample(double busy, double total, double steal, double own) {
     made.totalSeconds = total;
     made.stealSeconds = steal;
     made.ownSeconds = own;
+    made.wallSeconds = total / 2;  // two processors
     return made;
 }
 
@@ -38,6 +39,7 @@ InstanceRecord instance(const std::string& name, double bestWaiting, double othe
     for (double& rate : round.rates) rate = 100;
     round.waiting[0] = bestWaiting;
     round.share = taken(others, 0);
+    round.seconds = 1.0;
     record.rounds.push_back(round);
     return record;
 }
@@ -56,8 +58,12 @@ TEST(InterferenceWarningTest, WarnsOnlyOnEvidenceAboveTheThresholds) {
     } cases[] = {
         {pass(taken(0.09, 0.01), {instance("Lua", 0.019, 0.09)}), false},
         {pass(taken(0.11, 0), {instance("Lua", 0, 0.11)}), true},
-        {pass(taken(0, 0.021), {instance("Lua", 0, 0)}), true},
-        {pass(taken(0, 0), {instance("Lua", 0.021, 0)}), true},
+        {pass(taken(0, 0.049), {instance("Lua", 0, 0)}), false},
+        {pass(taken(0, 0.051), {instance("Lua", 0, 0)}), true},
+        // Waiting alone is the machine's own when every processor is ours: no cause.
+        {pass(taken(0, 0), {instance("Lua", 0.2, 0)}), false},
+        // An instance whose best round ran beside others, even if the pass as a whole did not.
+        {pass(taken(0.05, 0), {instance("Lua", 0, 0.5), instance("Blowfish", 0, 0)}), true},
         {pass(taken(0.5, 0.5), {}), false},  // nothing was measured
         {pass(CpuShare(), {instance("Lua", 0, 0)}), false},
     };
@@ -78,7 +84,7 @@ TEST(InterferenceWarningTest, NamesInflatedInstancesFirstThenTheMostDisturbed) {
     const std::string text = interferenceWarning(record);
     EXPECT_EQ(0u, text.find("zephyrant: warning: pass 4: ")) << text;
     EXPECT_NE(std::string::npos, text.find("other processes took 30.0% of the processors"));
-    EXPECT_NE(std::string::npos, text.find("1 figure still inflated"));
+    EXPECT_NE(std::string::npos, text.find("; 2 figures still measured beside others or waiting"));
     const std::size_t lua = text.find("Lua single-threaded scalar (best run waited 3.0%");
     const std::size_t mandelbrot = text.find("Mandelbrot single-threaded scalar");
     const std::size_t blowfish = text.find("Blowfish single-threaded scalar");
