@@ -119,6 +119,15 @@ public:
         metrics->databaseCall(secondsSince(start), count < 0);
         return count;
     }
+    bool countAttempts(const std::string& name, long long amount, int windowSeconds,
+                       long long now, long long* total) override {
+        return timed([&] { return inner->countAttempts(name, amount, windowSeconds, now, total); },
+                     true);
+    }
+    bool attemptCounts(const std::vector<std::string>& names, long long now,
+                       std::vector<long long>* counts) override {
+        return timed([&] { return inner->attemptCounts(names, now, counts); }, true);
+    }
     bool lastLookupFailed() const override { return inner->lastLookupFailed(); }
 
 private:

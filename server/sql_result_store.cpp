@@ -3,6 +3,7 @@
 #include "server/sql_result_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -180,6 +181,30 @@ const char kAttachProfile[] =
     "UPDATE results SET profile_id = (SELECT id FROM profiles WHERE name = ?)"
     " WHERE id = ? AND profile_id IS NULL RETURNING id";
 
+// The shared counters of the limits, apart from the versioned schema: created where missing on
+// every start, so that it joins any schema version. Its rows are short-lived windows.
+const char kAttemptSchema[] =
+    "CREATE TABLE IF NOT EXISTS attempt_windows ("
+    " name TEXT PRIMARY KEY,"
+    " ends BIGINT NOT NULL,"
+    " amount BIGINT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS attempt_windows_by_end ON attempt_windows(ends);";
+// Opens a window, adds to an open one or opens a new one in place of an ended one; the SET
+// clauses all read the row as it was. Parameters: name, end of a new window, amount, now, now.
+const char kCountAttempts[] =
+    "INSERT INTO attempt_windows (name, ends, amount) VALUES (?, ?, ?)"
+    " ON CONFLICT (name) DO UPDATE SET"
+    " amount = CASE WHEN attempt_windows.ends <= ? THEN excluded.amount"
+    "  ELSE attempt_windows.amount + excluded.amount END,"
+    " ends = CASE WHEN attempt_windows.ends <= ? THEN excluded.ends ELSE attempt_windows.ends END"
+    " RETURNING amount";
+// Unused name slots repeat a name already asked for.
+const char kAttemptCounts[] =
+    "SELECT name, amount FROM attempt_windows WHERE name IN (?, ?, ?, ?) AND ends > ?";
+const char kDropEndedAttempts[] = "DELETE FROM attempt_windows WHERE ends <= ?";
+// Ended windows are deleted on every this-many-th count, through the index on their end.
+const unsigned kCountsPerSweep = 64;
+
 long long now() { return static_cast<long long>(std::time(nullptr)); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -353,11 +378,17 @@ public:
     ClaimOutcome claim(int id, int key, const std::string& profile, const std::string& knownHash,
                        const std::string& newHash) override;
     long long resultCount() override;
+    bool countAttempts(const std::string& name, long long amount, int windowSeconds,
+                       long long now, long long* total) override;
+    bool attemptCounts(const std::vector<std::string>& names, long long now,
+                       std::vector<long long>* counts) override;
     bool lastLookupFailed() const override { return lookupFailed; }
 
 private:
     // Runs `body` in one write transaction; commits when it returns true, else rolls back.
     bool write(const std::function<bool(SqlSession&)>& body, std::string* error);
+    // One statement that writes, on its own (no transaction around it).
+    bool writeOne(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows);
     bool prepareSchema(SqlSession& session);
     bool migrateOldLayout(SqlSession& session);
     bool insertContent(SqlSession& session, int id, const DocumentSummary& summary);
@@ -373,6 +404,7 @@ private:
     const std::string searchCount;
     SessionPool pool;
     WriteTurn writeTurn;  // taken only where the dialect writes serially
+    std::atomic<unsigned> attemptsCounted{0};
 };
 
 bool SqlResultStore::open(const SqlConnector& connect, int connections, std::string* error) {
@@ -382,7 +414,10 @@ bool SqlResultStore::open(const SqlConnector& connect, int connections, std::str
         pool.add(std::move(session));
     }
     std::string reason;
-    if (write([this](SqlSession& session) { return prepareSchema(session); }, &reason)) return true;
+    if (write([this](SqlSession& session) {
+            return prepareSchema(session) && session.script(kAttemptSchema);
+        }, &reason))
+        return true;
     if (error) *error = "cannot prepare the result tables: " + reason;
     return false;
 }
@@ -741,6 +776,50 @@ long long SqlResultStore::resultCount() {
     return !session.failed(session->run(kCountResults, {}, &rows)) && !rows.empty()
                ? rows[0].integer(0)
                : -1;
+}
+
+bool SqlResultStore::writeOne(const char* sql, const std::vector<SqlValue>& params,
+                              SqlRows* rows) {
+    if (dialect.serialWrites && !writeTurn.take(deadlines.statementMs)) {
+        lookupFailed = true;
+        return false;
+    }
+    HeldTurn serial(dialect.serialWrites ? &writeTurn : nullptr);
+    Lease session(&pool, deadlines.statementMs);
+    return !session.failed(session->run(sql, params, rows));
+}
+
+bool SqlResultStore::countAttempts(const std::string& name, long long amount, int windowSeconds,
+                                   long long now, long long* total) {
+    SqlRows rows;
+    if (!writeOne(kCountAttempts,
+                  {SqlValue::of(name), SqlValue::of(now + windowSeconds), SqlValue::of(amount),
+                   SqlValue::of(now), SqlValue::of(now)},
+                  &rows) ||
+        rows.empty())
+        return false;
+    *total = rows[0].integer(0);
+    // A failed sweep is left to the next one: the count itself stands.
+    if (attemptsCounted.fetch_add(1, std::memory_order_relaxed) % kCountsPerSweep == 0)
+        writeOne(kDropEndedAttempts, {SqlValue::of(now)}, nullptr);
+    return true;
+}
+
+bool SqlResultStore::attemptCounts(const std::vector<std::string>& names, long long now,
+                                   std::vector<long long>* counts) {
+    if (names.empty() || names.size() > kMaxAttemptNames) return false;
+    std::vector<SqlValue> params;
+    for (size_t i = 0; i < kMaxAttemptNames; ++i)
+        params.push_back(SqlValue::of(names[std::min(i, names.size() - 1)]));
+    params.push_back(SqlValue::of(now));
+    Lease session(&pool, deadlines.statementMs);
+    SqlRows rows;
+    if (session.failed(session->run(kAttemptCounts, params, &rows))) return false;
+    counts->assign(names.size(), 0);
+    for (const SqlRow& row : rows)
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == row.text(0)) (*counts)[i] = row.integer(1);
+    return true;
 }
 
 }  // namespace
