@@ -166,6 +166,7 @@ def owner_not_locked_out(proxy, sample_upload, result, key):
     guesses = [ask(proxy, claim_path(bait, bait_key), ATTACKER, "POST",
                    claim_form("owner", "guess%d" % i))[0] for i in range(12)]
     check(guesses == [403] * 10 + [429] * 2, "wrong passwords: %s" % guesses)
+    print("wrong passwords for profile owner from %s: %s" % (ATTACKER, guesses), flush=True)
     mine, mine_key = upload(sample_upload, proxy)
     status = ask(proxy, claim_path(mine, mine_key), OWNER, "POST", claim_form("owner", "secret"))[0]
     check(status == 200, "the owner's right password after the attack: %d" % status)
@@ -173,6 +174,9 @@ def owner_not_locked_out(proxy, sample_upload, result, key):
 
 def client_addresses(servers):
     logs = servers[0].log() + servers[1].log()
+    for client in (ATTACKER, OWNER):
+        seen = re.search(r".* %s GET /zephyrant2/claim/.*" % re.escape(client), logs)
+        print("logged: " + (seen.group(0) if seen else "nothing from %s" % client), flush=True)
     for client in (ATTACKER, OWNER):
         check(re.search(r" %s GET /zephyrant2/claim/" % re.escape(client), logs) is not None,
               "no access line with the client address %s" % client)
@@ -190,6 +194,7 @@ def restart_keeps_count(proxy, servers, shared, result, key):
     check(wait_until(lambda: backends_answering(proxy) == {"a", "b"}, 20),
           "the restarted servers did not come back into the pool")
     statuses = [ask(proxy, claim_path(result, key ^ 7), OTHER)[0] for _ in range(6)]
+    print("after restarting both servers, wrong keys from %s: %s" % (OTHER, statuses), flush=True)
     check(statuses == [403] * 5 + [429], "after restarting both servers: %s, expected "
           "5 x 403 then 429 (5 failures counted before)" % statuses)
 
@@ -208,6 +213,9 @@ def health_takes_a_server_out(proxy, servers, spare):
     check(wait_until(lambda: backends_answering(proxy) == {"a"}, 10),
           "HAProxy did not take server b out")
     answers = [ask(proxy, "/") for _ in range(10)]
+    print("b's database stopped: b /healthz %d; through the proxy: %s" % (
+        ask(servers[1].port, "/healthz")[0], " ".join("%d@%s" % (s, b) for s, _, b in answers)),
+        flush=True)
     check(all(status == 200 and backend == "a" for status, _, backend in answers),
           "through the proxy with b out: %s" % [(s, b) for s, _, b in answers])
     check("health check: database did not answer" in servers[1].log(),
