@@ -108,9 +108,11 @@ public:
     // name's window opens with its first count and lasts `windowSeconds`; a count made once it
     // has ended (`now`, seconds since the epoch) opens a new one. Ended windows are deleted now
     // and then, so the table holds about what the open windows need.
-    // Adds `amount` to `name`'s count and gives the count after it in *total; one statement.
-    virtual bool countAttempts(const std::string& name, long long amount, int windowSeconds,
-                               long long now, long long* total) = 0;
+    // Adds `amount` to the count of each of `names` (distinct, at most kMaxAttemptNames) and
+    // gives the counts after it in *totals, in their order; one statement, one commit.
+    virtual bool countAttempts(const std::vector<std::string>& names, long long amount,
+                               int windowSeconds, long long now,
+                               std::vector<long long>* totals) = 0;
     // The counts of `names` (at most kMaxAttemptNames) in windows still open at `now`, in their
     // order, 0 where there is none; one statement.
     virtual bool attemptCounts(const std::vector<std::string>& names, long long now,

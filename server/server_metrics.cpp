@@ -119,9 +119,9 @@ public:
         metrics->databaseCall(secondsSince(start), count < 0);
         return count;
     }
-    bool countAttempts(const std::string& name, long long amount, int windowSeconds,
-                       long long now, long long* total) override {
-        return timed([&] { return inner->countAttempts(name, amount, windowSeconds, now, total); },
+    bool countAttempts(const std::vector<std::string>& names, long long amount, int windowSeconds,
+                       long long now, std::vector<long long>* totals) override {
+        return timed([&] { return inner->countAttempts(names, amount, windowSeconds, now, totals); },
                      true);
     }
     bool attemptCounts(const std::vector<std::string>& names, long long now,

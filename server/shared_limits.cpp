@@ -41,20 +41,17 @@ SharedLimits::Verdict SharedLimits::mayClaim(Target kind, const std::string& tar
 
 bool SharedLimits::claimFailed(Target kind, const std::string& target, const std::string& client) {
     const Names names = namesOf(kind, target, client);
-    const long long now = clock();
-    long long total = 0;
-    bool counted = true;
-    for (const std::string* name : {&names.pair, &names.target, &names.address})
-        counted = store->countAttempts(*name, 1, windowSeconds(), now, &total) && counted;
-    return counted;
+    std::vector<long long> totals;
+    return store->countAttempts({names.pair, names.target, names.address}, 1, windowSeconds(),
+                                clock(), &totals);
 }
 
 SharedLimits::Verdict SharedLimits::mayUpload(const std::string& client, size_t bytes) {
     const long long kib = static_cast<long long>((bytes + 1023) >> 10);
-    long long total = 0;
-    if (!store->countAttempts("upload\n" + client, kib, kUploadWindowSeconds, clock(), &total))
+    std::vector<long long> totals;
+    if (!store->countAttempts({"upload\n" + client}, kib, kUploadWindowSeconds, clock(), &totals))
         return Verdict::kUnavailable;
-    return total - kib < uploadKiBPerHour ? Verdict::kAllowed : Verdict::kRefused;
+    return totals[0] - kib < uploadKiBPerHour ? Verdict::kAllowed : Verdict::kRefused;
 }
 
 }  // namespace zephyrant

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "server/result_store.h"
 
@@ -127,14 +128,19 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return static_cast<long long>(results.size());
     }
-    bool countAttempts(const std::string& name, long long amount, int windowSeconds,
-                       long long now, long long* total) override {
-        if (down) return false;
+    bool countAttempts(const std::vector<std::string>& names, long long amount, int windowSeconds,
+                       long long now, std::vector<long long>* totals) override {
+        if (down || names.empty() || names.size() > kMaxAttemptNames ||
+            std::set<std::string>(names.begin(), names.end()).size() != names.size())
+            return false;
         std::lock_guard<std::mutex> hold(lock);
-        Window& window = windows[name];
-        if (window.ends <= now) window = Window{now + windowSeconds, 0};
-        window.amount += amount;
-        *total = window.amount;
+        totals->clear();
+        for (const std::string& name : names) {
+            Window& window = windows[name];
+            if (window.ends <= now) window = Window{now + windowSeconds, 0};
+            window.amount += amount;
+            totals->push_back(window.amount);
+        }
         return true;
     }
     bool attemptCounts(const std::vector<std::string>& names, long long now,

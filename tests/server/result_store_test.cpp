@@ -336,18 +336,20 @@ TEST_P(ResultStoreTest, AttemptWindowsAreSharedAndOutliveTheServer) {
     std::vector<std::thread> threads;
     for (ResultStore* each : {store.get(), other.get(), store.get(), other.get()})
         threads.emplace_back([each, t] {
-            long long total = 0;
-            for (int i = 0; i < 25; ++i) EXPECT_TRUE(each->countAttempts("shared", 1, 60, t, &total));
+            std::vector<long long> totals;
+            for (int i = 0; i < 25; ++i)
+                EXPECT_TRUE(each->countAttempts({"shared"}, 1, 60, t, &totals));
         });
     for (std::thread& thread : threads) thread.join();
-    long long total = 0;
-    ASSERT_TRUE(store->countAttempts("bytes", 5, 60, t + 10, &total));
-    EXPECT_EQ(total, 5);
-    ASSERT_TRUE(other->countAttempts("bytes", 7, 60, t + 20, &total));
-    EXPECT_EQ(total, 12);
+    std::vector<long long> totals;
+    ASSERT_TRUE(store->countAttempts({"bytes", "more"}, 5, 60, t + 10, &totals));
+    EXPECT_EQ(totals, (std::vector<long long>{5, 5}));
+    ASSERT_TRUE(other->countAttempts({"more", "bytes", "shared"}, 7, 60, t + 20, &totals));
+    EXPECT_EQ(totals, (std::vector<long long>{12, 12, 107}));
+    EXPECT_FALSE(store->countAttempts({"twice", "twice"}, 1, 60, t, &totals));
     std::vector<long long> counts;
     ASSERT_TRUE(other->attemptCounts({"shared", "bytes", "none"}, t + 59, &counts));
-    EXPECT_EQ(counts, (std::vector<long long>{100, 12, 0}));
+    EXPECT_EQ(counts, (std::vector<long long>{107, 12, 0}));
 
     // "shared" opened at t ends at t + 60; "bytes" opened at t + 10 still runs.
     store.reset();
@@ -356,8 +358,8 @@ TEST_P(ResultStoreTest, AttemptWindowsAreSharedAndOutliveTheServer) {
     ASSERT_TRUE(store) << error;
     ASSERT_TRUE(store->attemptCounts({"shared", "bytes"}, t + 60, &counts));
     EXPECT_EQ(counts, (std::vector<long long>{0, 12}));
-    ASSERT_TRUE(store->countAttempts("shared", 1, 60, t + 60, &total));
-    EXPECT_EQ(total, 1);  // a new window, not 101
+    ASSERT_TRUE(store->countAttempts({"shared"}, 1, 60, t + 60, &totals));
+    EXPECT_EQ(totals, std::vector<long long>{1});  // a new window, not 108
     ASSERT_TRUE(store->attemptCounts({"shared", "bytes"}, t + 119, &counts));
     EXPECT_EQ(counts, (std::vector<long long>{1, 0}));
     EXPECT_FALSE(store->attemptCounts({}, t, &counts));
@@ -371,9 +373,9 @@ TEST(AttemptWindowTest, EndedWindowsAreDeleted) {
     std::string error;
     std::unique_ptr<ResultStore> store = openResultStore(path, &error);
     ASSERT_TRUE(store) << error;
-    long long total = 0;
+    std::vector<long long> totals;
     for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(store->countAttempts("name " + std::to_string(i), 1, 10, 1000 + i, &total));
+        ASSERT_TRUE(store->countAttempts({"name " + std::to_string(i)}, 1, 10, 1000 + i, &totals));
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
     sqlite3_stmt* count = nullptr;
