@@ -46,6 +46,8 @@ public:
     Verdict mayUpload(const std::string& client, size_t bytes);
 
     static long long wallClock();
+    // The name a client address is counted under (an IPv6 address: its /64 network).
+    static std::string clientKey(const std::string& address);
 
 private:
     struct Names {

@@ -86,6 +86,25 @@ TEST_F(SharedLimitsTest, UploadQuotaPerAddressAndHour) {
     EXPECT_EQ(limits.mayUpload("10.0.0.1", 1), Verdict::kAllowed);
 }
 
+// An IPv6 client counts by its /64 network: rotating through it gains no guesses.
+TEST_F(SharedLimitsTest, IPv6ClientsCountByTheirNetwork) {
+    const struct {
+        const char* address;
+        const char* key;
+    } cases[] = {
+        {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+        {"2001:DB8:1:2::ffff", "2001:db8:1:2::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"192.0.2.7", "192.0.2.7"},
+        {"fe80::1%eth0", "fe80::1%eth0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SharedLimits::clientKey(c.address), c.key) << c.address;
+    for (int i = 0; i < 10; ++i)
+        fail(Target::kResult, "7", "2001:db8:1:2::" + std::to_string(i + 1), 1);
+    EXPECT_EQ(limits.mayClaim(Target::kResult, "7", "2001:db8:1:2::99"), Verdict::kRefused);
+    EXPECT_EQ(limits.mayClaim(Target::kResult, "7", "2001:db8:1:3::1"), Verdict::kAllowed);
+}
+
 // A store that cannot count refuses: a guess is never let through uncounted.
 TEST_F(SharedLimitsTest, AFailingStoreDecidesNothing) {
     store.down = true;
