@@ -14,10 +14,10 @@
 #include <mutex>
 #include <thread>
 
-#include "server/attempt_limiter.h"
 #include "server/browse.h"
 #include "server/pages.h"
 #include "server/server_metrics.h"
+#include "server/shared_limits.h"
 #include "submit/upload.h"
 
 namespace zephyrant {
@@ -192,35 +192,17 @@ void reuseAddressOnly(socket_t sock) {
 
 }  // namespace
 
-// Failed claims by result, client address and profile.
-struct ClaimGuard {
-    explicit ClaimGuard(const ClaimLimits& limits)
-        : results(limits.perResult, limits.window),
-          addresses(limits.perAddress, limits.window),
-          profiles(limits.perProfile, limits.window) {}
-    AttemptLimiter results;
-    AttemptLimiter addresses;
-    AttemptLimiter profiles;
-};
-
 struct ResultServer::Impl {
     explicit Impl(const ServerConfig& config)
         : config(config),
-          claims(config.claims),
-          uploads(quotaKiB(config.uploadQuotaBytesPerHour), std::chrono::hours(1)),
           hashes(config.maxConcurrentHashes, config.maxQueuedHashes, config.hashWaitMs) {}
-
-    static int quotaKiB(size_t bytes) {
-        return static_cast<int>(std::min<size_t>(bytes >> 10, INT_MAX));
-    }
 
     ResultStore* store = nullptr;  // the caller's store, timed into metrics
     std::unique_ptr<ResultStore> timed;
     ServerConfig config;
     ServerMetrics metrics;
     RequestLog log{config.log, config.logSink};
-    ClaimGuard claims;
-    AttemptLimiter uploads;  // KiB uploaded per client address in the hour
+    std::unique_ptr<SharedLimits> limits;  // over `store`, so counted calls are timed too
     HashGate hashes;
     GuardedHttpServer http;
     std::thread thread;
@@ -245,6 +227,10 @@ struct ResultServer::Impl {
 
     bool loadResult(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                     DocumentSummary* summary);
+    bool claimAllowed(httplib::Response& res, SharedLimits::Target kind,
+                      const std::string& target, const std::string& client);
+    void claimFailed(SharedLimits::Target kind, const std::string& target,
+                     const std::string& client);
     bool checkKey(const httplib::Request& req, httplib::Response& res, int id);
     void addToProfile(const httplib::Request& req, httplib::Response& res, StoredResult* stored,
                       const DocumentSummary& summary);
@@ -368,17 +354,23 @@ SubmitReply handleSubmission(ResultStore* store, const ServerConfig& config,
 }
 
 void ResultServer::Impl::submit(const httplib::Request& req, httplib::Response& res) {
-    const std::string client = clientOf(req);
-    if (!uploads.allowed(client)) {
-        note(LogLevel::kWarn, "upload refused: upload quota of this address used up");
-        metrics.uploaded(false);
-        res.set_header("Retry-After", "3600");
-        return reject(res, 429, "upload quota of this address used up; try again later");
-    }
     // The whole body as received (the library keeps a form's parts apart from req.body); the
     // front has checked the length is a number within the body limit.
     const size_t bytes = std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10);
-    uploads.count(client, static_cast<int>((bytes + 1023) >> 10));
+    switch (limits->mayUpload(clientOf(req), bytes)) {
+        case SharedLimits::Verdict::kAllowed:
+            break;
+        case SharedLimits::Verdict::kRefused:
+            note(LogLevel::kWarn, "upload refused: upload quota of this address used up");
+            metrics.uploaded(false);
+            res.set_header("Retry-After", "3600");
+            return reject(res, 429, "upload quota of this address used up; try again later");
+        case SharedLimits::Verdict::kUnavailable:
+            note(LogLevel::kError, "upload not served: the upload quota could not be counted");
+            metrics.uploaded(false);
+            res.set_header("Retry-After", kRetryAfterSeconds);
+            return reject(res, 503, "result could not be stored");
+    }
     SubmitReply reply{400, ""};
     if (!req.is_multipart_form_data()) {
         reply.body = "expected a multipart form\n";
@@ -432,11 +424,39 @@ void ResultServer::Impl::document(const httplib::Request& req, httplib::Response
 void tooManyAttempts(httplib::Response& res, const ClaimLimits& limits) {
     res.set_header("Retry-After", std::to_string(limits.window.count()));
     page(res, 429, messagePage("Too many attempts",
-        "Too many failed claims for this result, profile or address; try again later."));
+        "Too many failed claims from this address; try again later."));
+}
+
+// Answers a claim the limits do not allow (429), or cannot decide on (503: a guess that could
+// not be counted is never let through); true when it may go on.
+bool ResultServer::Impl::claimAllowed(httplib::Response& res, SharedLimits::Target kind,
+                                      const std::string& target, const std::string& client) {
+    const char* what = kind == SharedLimits::Target::kResult ? "result " : "a profile";
+    const std::string named = kind == SharedLimits::Target::kResult ? what + target : what;
+    switch (limits->mayClaim(kind, target, client)) {
+        case SharedLimits::Verdict::kAllowed:
+            return true;
+        case SharedLimits::Verdict::kRefused:
+            note(LogLevel::kWarn, "claim refused: too many failed claims on " + named +
+                                      " or in all from this address");
+            tooManyAttempts(res, config.claims);
+            return false;
+        case SharedLimits::Verdict::kUnavailable:
+            break;
+    }
+    note(LogLevel::kError, "claim not served: failed claims could not be read from the database");
+    unavailable(res);
+    return false;
+}
+
+void ResultServer::Impl::claimFailed(SharedLimits::Target kind, const std::string& target,
+                                     const std::string& client) {
+    if (!limits->claimFailed(kind, target, client))
+        note(LogLevel::kError, problem.cause + "; the failure could not be counted in the database");
 }
 
 // The key is checked with one small query before the stored document is read, and every wrong key
-// counts against the result and the client's address.
+// counts against the result, the pair of result and client address, and the address.
 bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response& res, int id) {
     int storedKey = 0;
     std::string profile;
@@ -446,17 +466,11 @@ bool ResultServer::Impl::checkKey(const httplib::Request& req, httplib::Response
     }
     const std::string result = std::to_string(id);
     const std::string client = clientOf(req);
-    if (!claims.results.allowed(result) || !claims.addresses.allowed(client)) {
-        note(LogLevel::kWarn, "claim refused: too many failed claims for result " + result +
-                                  " or this address");
-        tooManyAttempts(res, config.claims);
-        return false;
-    }
+    if (!claimAllowed(res, SharedLimits::Target::kResult, result, client)) return false;
     int key = 0;
     if (parseNumber(req.get_param_value("key"), &key) && key == storedKey) return true;
     note(LogLevel::kWarn, "claim refused: wrong key for result " + result);
-    claims.results.failed(result);
-    claims.addresses.failed(client);
+    claimFailed(SharedLimits::Target::kResult, result, client);
     page(res, 403, messagePage("Wrong key", "The key does not belong to this result."));
     return false;
 }
@@ -504,21 +518,16 @@ void ResultServer::Impl::addToProfile(const httplib::Request& req, httplib::Resp
     if (!validProfileName(name) || password.empty() || password.size() > kMaxPassword)
         return page(res, 400, claimPage(*stored, summary,
             "Give a profile name of 1 to 64 characters and a password."));
-    if (!claims.profiles.allowed(name)) {
-        note(LogLevel::kWarn, "claim refused: too many failed passwords for the profile");
-        return tooManyAttempts(res, config.claims);
-    }
+    const std::string client = clientOf(req);
+    if (!claimAllowed(res, SharedLimits::Target::kProfile, name, client)) return;
     std::string knownHash, newHash, refusal;
     bool busy = false;
     if (!checkPassword(name, password, &knownHash, &newHash, &refusal, &busy)) {
         if (busy) note(LogLevel::kError, "claim not served: no password hash could start in time");
         if (busy || store->lastLookupFailed()) return unavailable(res);
         note(knownHash.empty() ? LogLevel::kError : LogLevel::kWarn, "claim refused: " + refusal);
-        if (!knownHash.empty()) {  // a wrong password, not a failure to store one
-            claims.results.failed(std::to_string(stored->id));
-            claims.addresses.failed(clientOf(req));
-            claims.profiles.failed(name);
-        }
+        // A wrong password, not a failure to store one.
+        if (!knownHash.empty()) claimFailed(SharedLimits::Target::kProfile, name, client);
         return page(res, 403, claimPage(*stored, summary, refusal));
     }
     switch (store->claim(stored->id, stored->key, name, knownHash, newHash)) {
@@ -549,6 +558,7 @@ void ResultServer::Impl::browse(const httplib::Request& req, httplib::Response& 
 ResultServer::ResultServer(ResultStore* store, const ServerConfig& config) : impl(new Impl(config)) {
     impl->timed = timedStore(store, &impl->metrics);
     impl->store = impl->timed.get();
+    impl->limits.reset(new SharedLimits(impl->store, config.claims, config.uploadQuotaBytesPerHour));
     impl->routes();
 }
 

@@ -12,22 +12,15 @@
 #include "server/request_log.h"
 #include "server/result_store.h"
 #include "server/secrets.h"
+#include "server/shared_limits.h"
 
 namespace zephyrant {
-
-// Failed claims (a wrong key or a wrong password) allowed per result, per client address and per
-// profile within a window; past that a claim is refused with 429 before anything is checked.
-struct ClaimLimits {
-    int perResult = 10;
-    int perAddress = 30;
-    int perProfile = 10;
-    std::chrono::seconds window{15 * 60};
-};
 
 struct ServerConfig {
     DocumentBounds documentBounds;  // what an upload may hold; beyond it, 400
     PasswordCost passwordCost = interactivePasswordCost();
     size_t maxBodyBytes = 1 << 20;
+    // Failed claims and upload bytes are counted in the store, shared by every server on it.
     ClaimLimits claims;
     // Upload bytes one client address may send in an hour (accepted or not); past it, 429.
     size_t uploadQuotaBytesPerHour = 256u << 20;

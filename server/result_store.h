@@ -103,6 +103,21 @@ public:
     virtual ClaimOutcome claim(int id, int key, const std::string& profile,
                                const std::string& knownHash, const std::string& newHash) = 0;
     virtual long long resultCount() = 0;
+
+    // Counters every server on the database shares (failed claims, uploaded KiB), by name. A
+    // name's window opens with its first count and lasts `windowSeconds`; a count made once it
+    // has ended (`now`, seconds since the epoch) opens a new one. Ended windows are deleted now
+    // and then, so the table holds about what the open windows need.
+    // Adds `amount` to the count of each of `names` (distinct, at most kMaxAttemptNames) and
+    // gives the counts after it in *totals, in their order; one statement, one commit.
+    virtual bool countAttempts(const std::vector<std::string>& names, long long amount,
+                               int windowSeconds, long long now,
+                               std::vector<long long>* totals) = 0;
+    // The counts of `names` (at most kMaxAttemptNames) in windows still open at `now`, in their
+    // order, 0 where there is none; one statement.
+    virtual bool attemptCounts(const std::vector<std::string>& names, long long now,
+                               std::vector<long long>* counts) = 0;
+    static const size_t kMaxAttemptNames = 4;
     // Whether the last lookup made on this thread failed (the database erred, was unreachable or
     // did not answer within its deadline) rather than found nothing: a false find... with this
     // true means "not available now", never "does not exist".

@@ -119,6 +119,15 @@ public:
         metrics->databaseCall(secondsSince(start), count < 0);
         return count;
     }
+    bool countAttempts(const std::vector<std::string>& names, long long amount, int windowSeconds,
+                       long long now, std::vector<long long>* totals) override {
+        return timed([&] { return inner->countAttempts(names, amount, windowSeconds, now, totals); },
+                     true);
+    }
+    bool attemptCounts(const std::vector<std::string>& names, long long now,
+                       std::vector<long long>* counts) override {
+        return timed([&] { return inner->attemptCounts(names, now, counts); }, true);
+    }
     bool lastLookupFailed() const override { return inner->lastLookupFailed(); }
 
 private:

@@ -3,6 +3,7 @@
 #include "server/sql_result_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -180,7 +181,44 @@ const char kAttachProfile[] =
     "UPDATE results SET profile_id = (SELECT id FROM profiles WHERE name = ?)"
     " WHERE id = ? AND profile_id IS NULL RETURNING id";
 
+// The shared counters of the limits, apart from the versioned schema: created where missing on
+// every start, so that it joins any schema version. Its rows are short-lived windows.
+const char kAttemptSchema[] =
+    "CREATE TABLE IF NOT EXISTS attempt_windows ("
+    " name TEXT PRIMARY KEY,"
+    " ends BIGINT NOT NULL,"
+    " amount BIGINT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS attempt_windows_by_end ON attempt_windows(ends);";
+// Opens a window, adds to an open one or opens a new one in place of an ended one; the SET
+// clauses all read the row as it was. %ROWS% is one "(?, ?, ?)" per name (name, end of a new
+// window, amount), then come now and now.
+const char kCountAttempts[] =
+    "INSERT INTO attempt_windows (name, ends, amount) VALUES %ROWS%"
+    " ON CONFLICT (name) DO UPDATE SET"
+    " amount = CASE WHEN attempt_windows.ends <= ? THEN excluded.amount"
+    "  ELSE attempt_windows.amount + excluded.amount END,"
+    " ends = CASE WHEN attempt_windows.ends <= ? THEN excluded.ends ELSE attempt_windows.ends END"
+    " RETURNING name, amount";
+// Unused name slots repeat a name already asked for.
+const char kAttemptCounts[] =
+    "SELECT name, amount FROM attempt_windows WHERE name IN (?, ?, ?, ?) AND ends > ?";
+const char kDropEndedAttempts[] = "DELETE FROM attempt_windows WHERE ends <= ?";
+// Ended windows are deleted on every this-many-th count, through the index on their end.
+const unsigned kCountsPerSweep = 64;
+
 long long now() { return static_cast<long long>(std::time(nullptr)); }
+
+// kCountAttempts for 1 .. kMaxAttemptNames names, made once.
+std::vector<std::string> countAttemptStatements() {
+    std::vector<std::string> statements;
+    std::string rows = "(?, ?, ?)";
+    for (size_t n = 1; n <= ResultStore::kMaxAttemptNames; ++n, rows += ", (?, ?, ?)") {
+        std::string text = kCountAttempts;
+        text.replace(text.find("%ROWS%"), 6, rows);
+        statements.push_back(text);
+    }
+    return statements;
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -337,7 +375,8 @@ public:
           deadlines(deadlines),
           schema(replaced(replaced(kSchema, "%ID%", dialect.idColumn), "%BLOB%", dialect.blobType)),
           searchPage(std::string(kSearchColumns) + withFolding(kSearchFrom, dialect) + kSearchOrder),
-          searchCount("SELECT COUNT(*)" + withFolding(kSearchFrom, dialect)) {}
+          searchCount("SELECT COUNT(*)" + withFolding(kSearchFrom, dialect)),
+          countStatements(countAttemptStatements()) {}
 
     bool open(const SqlConnector& connect, int connections, std::string* error);
 
@@ -353,11 +392,17 @@ public:
     ClaimOutcome claim(int id, int key, const std::string& profile, const std::string& knownHash,
                        const std::string& newHash) override;
     long long resultCount() override;
+    bool countAttempts(const std::vector<std::string>& names, long long amount, int windowSeconds,
+                       long long now, std::vector<long long>* totals) override;
+    bool attemptCounts(const std::vector<std::string>& names, long long now,
+                       std::vector<long long>* counts) override;
     bool lastLookupFailed() const override { return lookupFailed; }
 
 private:
     // Runs `body` in one write transaction; commits when it returns true, else rolls back.
     bool write(const std::function<bool(SqlSession&)>& body, std::string* error);
+    // One statement that writes, on its own (no transaction around it).
+    bool writeOne(const char* sql, const std::vector<SqlValue>& params, SqlRows* rows);
     bool prepareSchema(SqlSession& session);
     bool migrateOldLayout(SqlSession& session);
     bool insertContent(SqlSession& session, int id, const DocumentSummary& summary);
@@ -371,8 +416,10 @@ private:
     const std::string schema;
     const std::string searchPage;
     const std::string searchCount;
+    const std::vector<std::string> countStatements;  // by number of names, from one
     SessionPool pool;
     WriteTurn writeTurn;  // taken only where the dialect writes serially
+    std::atomic<unsigned> attemptsCounted{0};
 };
 
 bool SqlResultStore::open(const SqlConnector& connect, int connections, std::string* error) {
@@ -382,7 +429,10 @@ bool SqlResultStore::open(const SqlConnector& connect, int connections, std::str
         pool.add(std::move(session));
     }
     std::string reason;
-    if (write([this](SqlSession& session) { return prepareSchema(session); }, &reason)) return true;
+    if (write([this](SqlSession& session) {
+            return prepareSchema(session) && session.script(kAttemptSchema);
+        }, &reason))
+        return true;
     if (error) *error = "cannot prepare the result tables: " + reason;
     return false;
 }
@@ -741,6 +791,62 @@ long long SqlResultStore::resultCount() {
     return !session.failed(session->run(kCountResults, {}, &rows)) && !rows.empty()
                ? rows[0].integer(0)
                : -1;
+}
+
+bool SqlResultStore::writeOne(const char* sql, const std::vector<SqlValue>& params,
+                              SqlRows* rows) {
+    if (dialect.serialWrites && !writeTurn.take(deadlines.statementMs)) {
+        lookupFailed = true;
+        return false;
+    }
+    HeldTurn serial(dialect.serialWrites ? &writeTurn : nullptr);
+    Lease session(&pool, deadlines.statementMs);
+    return !session.failed(session->run(sql, params, rows));
+}
+
+// One name twice in a statement is an error on PostgreSQL (a row changed twice), so it is refused
+// here for both engines alike.
+bool SqlResultStore::countAttempts(const std::vector<std::string>& names, long long amount,
+                                   int windowSeconds, long long now,
+                                   std::vector<long long>* totals) {
+    if (names.empty() || names.size() > kMaxAttemptNames) return false;
+    std::vector<SqlValue> params;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (std::find(names.begin(), names.begin() + i, names[i]) != names.begin() + i) return false;
+        params.insert(params.end(), {SqlValue::of(names[i]), SqlValue::of(now + windowSeconds),
+                                     SqlValue::of(amount)});
+    }
+    params.push_back(SqlValue::of(now));
+    params.push_back(SqlValue::of(now));
+    SqlRows rows;
+    if (!writeOne(countStatements[names.size() - 1].c_str(), params, &rows) ||
+        rows.size() != names.size())
+        return false;
+    totals->assign(names.size(), 0);
+    for (const SqlRow& row : rows)  // RETURNING keeps no order
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == row.text(0)) (*totals)[i] = row.integer(1);
+    // A failed sweep is left to the next one: the count itself stands.
+    if (attemptsCounted.fetch_add(1, std::memory_order_relaxed) % kCountsPerSweep == 0)
+        writeOne(kDropEndedAttempts, {SqlValue::of(now)}, nullptr);
+    return true;
+}
+
+bool SqlResultStore::attemptCounts(const std::vector<std::string>& names, long long now,
+                                   std::vector<long long>* counts) {
+    if (names.empty() || names.size() > kMaxAttemptNames) return false;
+    std::vector<SqlValue> params;
+    for (size_t i = 0; i < kMaxAttemptNames; ++i)
+        params.push_back(SqlValue::of(names[std::min(i, names.size() - 1)]));
+    params.push_back(SqlValue::of(now));
+    Lease session(&pool, deadlines.statementMs);
+    SqlRows rows;
+    if (session.failed(session->run(kAttemptCounts, params, &rows))) return false;
+    counts->assign(names.size(), 0);
+    for (const SqlRow& row : rows)
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == row.text(0)) (*counts)[i] = row.integer(1);
+    return true;
 }
 
 }  // namespace

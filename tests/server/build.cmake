@@ -56,3 +56,17 @@ if(TARGET zephyrant_server_lib)
     set_tests_properties(metrics_exposition PROPERTIES LABELS server SKIP_RETURN_CODE 77
                          TIMEOUT 60)
 endif()
+
+# Two servers on one PostgreSQL database behind HAProxy, each on ports of their own: shared
+# limits, client addresses, lock-out, a restart and /healthz. A second cluster (nested) is the
+# database one server loses. Skipped, saying so, without PostgreSQL or HAProxy.
+if(TARGET zephyrant_server_lib)
+    add_test(NAME behind_proxy
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/server/with_postgresql.sh
+                     ${CMAKE_SOURCE_DIR}/tests/server/with_postgresql.sh
+                     --variable ZEPHYRANT_SPARE_POSTGRESQL
+                     /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/server/behind_proxy.py
+                     $<TARGET_FILE:zephyrant-server> $<TARGET_FILE:zephyrant_sample_upload>)
+    set_tests_properties(behind_proxy PROPERTIES LABELS postgresql SKIP_RETURN_CODE 77
+                         TIMEOUT 300)
+endif()

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "server/result_store.h"
 
@@ -127,8 +128,39 @@ public:
         std::lock_guard<std::mutex> hold(lock);
         return static_cast<long long>(results.size());
     }
+    bool countAttempts(const std::vector<std::string>& names, long long amount, int windowSeconds,
+                       long long now, std::vector<long long>* totals) override {
+        if (down || names.empty() || names.size() > kMaxAttemptNames ||
+            std::set<std::string>(names.begin(), names.end()).size() != names.size())
+            return false;
+        std::lock_guard<std::mutex> hold(lock);
+        totals->clear();
+        for (const std::string& name : names) {
+            Window& window = windows[name];
+            if (window.ends <= now) window = Window{now + windowSeconds, 0};
+            window.amount += amount;
+            totals->push_back(window.amount);
+        }
+        return true;
+    }
+    bool attemptCounts(const std::vector<std::string>& names, long long now,
+                       std::vector<long long>* counts) override {
+        if (down || names.empty() || names.size() > kMaxAttemptNames) return false;
+        std::lock_guard<std::mutex> hold(lock);
+        counts->clear();
+        for (const std::string& name : names) {
+            auto it = windows.find(name);
+            counts->push_back(it != windows.end() && it->second.ends > now ? it->second.amount : 0);
+        }
+        return true;
+    }
 
 private:
+    struct Window {
+        long long ends = 0;
+        long long amount = 0;
+    };
+
     static std::string metric(const DocumentSummary& s, int id) {
         for (const MetricSummary& m : s.metrics)
             if (m.id == id) return m.value;
@@ -170,6 +202,7 @@ private:
     std::vector<StoredResult> results;
     std::vector<std::string> documents;
     std::map<std::string, std::string> hashes;
+    std::map<std::string, Window> windows;
 };
 
 }  // namespace testing

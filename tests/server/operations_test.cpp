@@ -263,9 +263,10 @@ TEST(HealthAndMetricsTest, AStoreThatIsDownFailsTheHealthCheckAndIsCounted) {
     EXPECT_EQ(samples["zephyrant_uploads_total{outcome=\"refused\"}"], 1);
     EXPECT_EQ(samples["zephyrant_rate_limited_total{limit=\"upload\"}"], 1);
     EXPECT_EQ(samples["zephyrant_database_errors_total"], 1);
-    // The upload and the two health checks.
-    EXPECT_EQ(samples["zephyrant_database_seconds_count"], 3);
-    EXPECT_EQ(samples["zephyrant_database_seconds_bucket{le=\"+Inf\"}"], 3);
+    // Two counts of the upload quota (the limits live in the database), the upload and the two
+    // health checks.
+    EXPECT_EQ(samples["zephyrant_database_seconds_count"], 5);
+    EXPECT_EQ(samples["zephyrant_database_seconds_bucket{le=\"+Inf\"}"], 5);
     proxied.server.reset();
     EXPECT_NE(log.text.find(" error 127.0.0.1 GET /healthz: health check: database did not"),
               std::string::npos) << log.text;

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "server/result_store.h"
 #include "tests/support/engine_test.h"
@@ -323,6 +324,68 @@ TEST_P(ResultStoreTest, ClaimOutcomes) {
     ResultPage page;
     ASSERT_TRUE(store->search(filter("", "", "", "", "alice"), 0, 10, &page, nullptr));
     EXPECT_EQ(page.total, 3);
+}
+
+// The limits' shared windows: counts add up across two stores on one database (two servers)
+// counting at once, a window ends on time, and counts outlive the store that made them.
+TEST_P(ResultStoreTest, AttemptWindowsAreSharedAndOutliveTheServer) {
+    const long long t = 1700000000;
+    std::string error;
+    std::unique_ptr<ResultStore> other = openResultStore(location, &error);
+    ASSERT_TRUE(other) << error;
+    std::vector<std::thread> threads;
+    for (ResultStore* each : {store.get(), other.get(), store.get(), other.get()})
+        threads.emplace_back([each, t] {
+            std::vector<long long> totals;
+            for (int i = 0; i < 25; ++i)
+                EXPECT_TRUE(each->countAttempts({"shared"}, 1, 60, t, &totals));
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::vector<long long> totals;
+    ASSERT_TRUE(store->countAttempts({"bytes", "more"}, 5, 60, t + 10, &totals));
+    EXPECT_EQ(totals, (std::vector<long long>{5, 5}));
+    ASSERT_TRUE(other->countAttempts({"more", "bytes", "shared"}, 7, 60, t + 20, &totals));
+    EXPECT_EQ(totals, (std::vector<long long>{12, 12, 107}));
+    EXPECT_FALSE(store->countAttempts({"twice", "twice"}, 1, 60, t, &totals));
+    std::vector<long long> counts;
+    ASSERT_TRUE(other->attemptCounts({"shared", "bytes", "none"}, t + 59, &counts));
+    EXPECT_EQ(counts, (std::vector<long long>{107, 12, 0}));
+
+    // "shared" opened at t ends at t + 60; "bytes" opened at t + 10 still runs.
+    store.reset();
+    other.reset();
+    store = openResultStore(location, &error);
+    ASSERT_TRUE(store) << error;
+    ASSERT_TRUE(store->attemptCounts({"shared", "bytes"}, t + 60, &counts));
+    EXPECT_EQ(counts, (std::vector<long long>{0, 12}));
+    ASSERT_TRUE(store->countAttempts({"shared"}, 1, 60, t + 60, &totals));
+    EXPECT_EQ(totals, std::vector<long long>{1});  // a new window, not 108
+    ASSERT_TRUE(store->attemptCounts({"shared", "bytes"}, t + 119, &counts));
+    EXPECT_EQ(counts, (std::vector<long long>{1, 0}));
+    EXPECT_FALSE(store->attemptCounts({}, t, &counts));
+    EXPECT_FALSE(store->attemptCounts({"a", "b", "c", "d", "e"}, t, &counts));
+}
+
+// Ended windows are deleted as counting goes on: the table does not grow with every name.
+TEST(AttemptWindowTest, EndedWindowsAreDeleted) {
+    testing::TempDir dir;
+    const std::string path = dir.path + "/results.db";
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    std::vector<long long> totals;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(store->countAttempts({"name " + std::to_string(i)}, 1, 10, 1000 + i, &totals));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM attempt_windows", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    // At most the open windows (10) and the names counted since the last sweep.
+    EXPECT_LE(sqlite3_column_int(count, 0), 10 + 64);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
 }
 
 ZEPHYRANT_ON_EVERY_ENGINE(ResultStoreTest);

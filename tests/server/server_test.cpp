@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -418,6 +419,71 @@ TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
     EXPECT_EQ(locked->status, 429);
     EXPECT_FALSE(locked->get_header_value("Retry-After").empty());
 }
+
+// Behind a trusted proxy with the documented limits: an attacker's wrong keys and passwords
+// from one address refuse that address, never the owner at another.
+class LockOutTest : public testing::EngineTest {
+protected:
+    static ServerConfig proxied() {
+        ServerConfig config = testing::fastServerConfig();
+        std::string error;
+        EXPECT_TRUE(config.trustedProxies.parse("127.0.0.1", &error)) << error;
+        return config;
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(server.ready) << server.error;
+    }
+    int claim(const char* from, int id, int key, const std::string& profile = "",
+              const std::string& password = "") {
+        const std::string path =
+            "/zephyrant2/claim/?&id=" + std::to_string(id) + "&key=" + std::to_string(key);
+        const httplib::Headers headers{{"X-Forwarded-For", from}};
+        auto res = profile.empty()
+                       ? client.Get(path.c_str(), headers)
+                       : client.Post(path.c_str(), headers,
+                                     httplib::Params{{"profile", profile}, {"password", password}});
+        return res ? res->status : -1;
+    }
+
+    LoopbackServer server{GetParam(), proxied()};
+    httplib::Client client{"127.0.0.1", server.port};
+};
+
+const char kAttacker[] = "198.51.100.7";
+const char kOwner[] = "203.0.113.5";
+
+TEST_P(LockOutTest, WrongKeysFromOneAddressLeaveTheOwnerIn) {
+    int key = 0, other = 0;
+    const int id = uploadOk(client, sampleDocument(), &key);
+    const int elsewhere = uploadOk(client, sampleDocument(), &other);
+    std::vector<int> answers;
+    for (int i = 1; i <= 30; ++i) answers.push_back(claim(kAttacker, id, key ^ i));
+    EXPECT_EQ(std::count(answers.begin(), answers.begin() + 10, 403), 10);
+    EXPECT_EQ(std::count(answers.begin() + 10, answers.end(), 429), 20);
+    EXPECT_EQ(claim(kAttacker, id, key), 429);
+    EXPECT_EQ(claim(kOwner, id, key), 200);
+    EXPECT_EQ(claim(kOwner, id, key, "owner", "secret"), 200);
+    // 10 counted failures of 30: the attacker may still try elsewhere.
+    EXPECT_EQ(claim(kAttacker, elsewhere, other), 200);
+}
+
+TEST_P(LockOutTest, WrongPasswordsFromOneAddressLeaveTheOwnerIn) {
+    int key = 0;
+    const int first = uploadOk(client, sampleDocument(), &key);
+    ASSERT_EQ(claim(kOwner, first, key, "owner", "secret"), 200);
+    int bait = 0;
+    const int own = uploadOk(client, sampleDocument(), &bait);  // the attacker's own result
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(claim(kAttacker, own, bait, "owner", "guess" + std::to_string(i)), 403) << i;
+    EXPECT_EQ(claim(kAttacker, own, bait, "owner", "secret"), 429);
+    const int next = uploadOk(client, sampleDocument(), &key);
+    EXPECT_EQ(claim(kOwner, next, key, "owner", "secret"), 200);
+    EXPECT_EQ(claim(kAttacker, own, bait, "attacker", "pw"), 200);  // its other profiles: open
+}
+
+ZEPHYRANT_ON_EVERY_ENGINE(LockOutTest);
 
 TEST_P(ClaimTest, BadProfileNamesAreRefused) {
     EXPECT_EQ(claim(id, key, "", "pw"), 400);

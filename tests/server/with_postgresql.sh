@@ -3,16 +3,28 @@
 # folder, listening only on a socket in that folder (no TCP port), removed afterwards. The command
 # finds the server in ZEPHYRANT_TEST_POSTGRESQL (a libpq URI). PostgreSQL refuses to run as root,
 # so as root the server runs as the package's unprivileged "postgres" user.
-#   with_postgresql.sh [--durable] COMMAND [ARGS...]
+#   with_postgresql.sh [--durable] [--variable NAME] COMMAND [ARGS...]
 # --durable keeps fsync on (for figures); tests run without it, as the cluster never outlives
-# the run. Exit 77 (skipped) where the server programs are missing; else the command's status.
+# the run. --variable names another variable for the URI, so that two of these can nest and
+# give a command two clusters. Exit 77 (skipped) where the server programs are missing; else the
+# command's status.
 set -uo pipefail
 # The programs started here are bounded in memory as well as in time (CTest's TIMEOUT).
 ulimit -v $((8 * 1024 * 1024))
 
 durable=0
-if [ "${1:-}" = "--durable" ]; then durable=1; shift; fi
-[ $# -ge 1 ] || { echo "usage: with_postgresql.sh [--durable] COMMAND [ARGS...]" >&2; exit 2; }
+variable=ZEPHYRANT_TEST_POSTGRESQL
+while [ $# -ge 1 ]; do
+    case "$1" in
+        --durable) durable=1; shift ;;
+        --variable) [ $# -ge 2 ] || break; variable=$2; shift 2 ;;
+        *) break ;;
+    esac
+done
+[ $# -ge 1 ] || {
+    echo "usage: with_postgresql.sh [--durable] [--variable NAME] COMMAND [ARGS...]" >&2
+    exit 2
+}
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ]; then
@@ -54,5 +66,5 @@ if ! "${as[@]}" "$bindir/pg_ctl" -D "$folder/data" -o "$settings" -l "$folder/se
     cat "$folder/server.log" >&2
     exit 1
 fi
-export ZEPHYRANT_TEST_POSTGRESQL="postgresql:///postgres?host=$folder&port=5432&user=zephyrant"
+export "$variable=postgresql:///postgres?host=$folder&port=5432&user=zephyrant"
 "$@"
