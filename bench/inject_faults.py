@@ -219,16 +219,20 @@ PATCHES = [
      "    if (zfault(\"306d\")) return;\n"
      "    if (!churnAllocations(heap, zfault(\"306b\") ? replacements / 2 : replacements)) {"),
     ("benchmark/memory_allocate.cpp",
-     "    if (index < static_cast<int>(workerCounts.size())) workerCounts[index] = heap.counts;",
+     "    if (recorded) workerCounts[index] = heap.counts;",
      "    if (zfault(\"306a\")) heap.counts.releasedAddresses += 64;\n"
-     "    if (index < static_cast<int>(workerCounts.size())) workerCounts[index] = heap.counts;"),
+     "    if (recorded) workerCounts[index] = heap.counts;"),
 
-    # 306e: an allocator that hands out one static block and frees nothing
+    # 306e: an allocator that hands out one static block and frees nothing; 306f: one that
+    # hands out the same static block on every 600th call (and never frees it)
     ("benchmark/memory_allocate.cpp", "        void* block = std::malloc(bytes);",
-     "        static char fake[8192];  // room for the slot table\n"
-     "        void* block = zfault(\"306e\") ? static_cast<void*>(fake) : std::malloc(bytes);"),
+     "        static thread_local unsigned calls = 0;\n"
+     "        const bool faked = zfault(\"306e\") || (zfault(\"306f\") && ++calls % 600 == 0);\n"
+     "        void* block = faked ? static_cast<void*>(fakeBlock) : std::malloc(bytes);"),
     ("benchmark/memory_allocate.cpp", "        std::free(block);",
-     "        if (!zfault(\"306e\")) std::free(block);"),
+     "        if (block != static_cast<void*>(fakeBlock)) std::free(block);"),
+    ("benchmark/memory_allocate.cpp", "// The platform allocator, called exactly",
+     "char fakeBlock[8192];  // room for the slot table\n\n// The platform allocator, called exactly"),
 
     # 307 Stdlib Write, 308 Stdlib Copy
     ("benchmark/memory_library.cpp",
