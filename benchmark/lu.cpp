@@ -173,9 +173,11 @@ void LU::verify(std::vector<WrongResult>* wrong) {
 // Flips the lowest exponent bit of one factor entry: the entry doubles or halves.
 void LU::spoilOutput(int index) { flipBit(&matrices[index][size / 2][size / 3], 6); }
 
+// The seam's short call leaves out the solve.
 void LU::worker(int index) {
     lupDecompose(matrices[index], permutations[index], size);
-    lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
+    if (!cutShort(index))
+        lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
              intermediates[index], size);
 }
 

@@ -32,23 +32,39 @@ struct SystemHeap {
         counts.releasedAddresses += reinterpret_cast<std::uintptr_t>(block);
         std::free(block);
     }
-    // Writes a byte at both ends of every last live block, then reads them all back: 2,044
-    // stores against the churn's half a million calls, and a block handed out twice loses a byte.
+    // Writes a byte at both ends of every last live block, reads them all back, then puts back
+    // what was there, last first: a few thousand loads and stores on the stack and the blocks
+    // against the churn's half a million calls. A block handed out twice loses a byte, and
+    // memory is left as it was even then, so that the releases that follow stay sound.
     void holding(void** slots) {
+        struct Ends {
+            unsigned char* block;
+            std::size_t bytes;
+            unsigned char first, last;
+        } ends[kChurnSlots];
         for (unsigned s = 0; s < kChurnSlots; ++s) {
-            unsigned char* block = static_cast<unsigned char*>(slots[s]);
-            const std::size_t bytes = lastBytes(s);
-            if (block == nullptr || bytes == 0) continue;
-            block[0] = static_cast<unsigned char>(s);
-            block[bytes - 1] = static_cast<unsigned char>(~s);
+            ends[s].block = static_cast<unsigned char*>(slots[s]);
+            ends[s].bytes = ends[s].block == nullptr ? 0 : lastBytes(s);
         }
         for (unsigned s = 0; s < kChurnSlots; ++s) {
-            const unsigned char* block = static_cast<const unsigned char*>(slots[s]);
-            const std::size_t bytes = lastBytes(s);
-            if (block == nullptr || bytes == 0) continue;
-            if (block[0] != static_cast<unsigned char>(s) ||
-                block[bytes - 1] != static_cast<unsigned char>(~s))
+            Ends& e = ends[s];
+            if (e.bytes == 0) continue;
+            e.first = e.block[0];
+            e.block[0] = static_cast<unsigned char>(s);
+            e.last = e.block[e.bytes - 1];
+            e.block[e.bytes - 1] = static_cast<unsigned char>(~s);
+        }
+        for (unsigned s = 0; s < kChurnSlots; ++s) {
+            const Ends& e = ends[s];
+            if (e.bytes != 0 && (e.block[0] != static_cast<unsigned char>(s) ||
+                                 e.block[e.bytes - 1] != static_cast<unsigned char>(~s)))
                 ++counts.unwritable;
+        }
+        for (unsigned s = kChurnSlots; s-- > 0;) {
+            const Ends& e = ends[s];
+            if (e.bytes == 0) continue;
+            e.block[e.bytes - 1] = e.last;
+            e.block[0] = e.first;
         }
     }
     // The size of slot s's last block: 1 KiB if never replaced, else 4 × s.
@@ -160,7 +176,8 @@ void MemoryAllocate::worker(int index) {
     const bool recorded = index < static_cast<int>(workerCounts.size());
     std::vector<std::uintptr_t>* record = recorded ? &workerAddresses[index] : nullptr;
     SystemHeap heap(recorded ? record->data() : nullptr, recorded ? record->size() : 0, replacements);
-    if (!churnAllocations(heap, replacements)) {
+    const unsigned churned = cutShort(index) && replacements > 0 ? replacements - 1 : replacements;
+    if (!churnAllocations(heap, churned)) {
         std::fputs("zephyrant: out of memory.\n", stderr);
         std::exit(1);
     }
