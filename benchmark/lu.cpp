@@ -178,7 +178,7 @@ void LU::worker(int index) {
     lupDecompose(matrices[index], permutations[index], size);
     if (!cutShort(index))
         lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
-             intermediates[index], size);
+                 intermediates[index], size);
 }
 
 void LU::lupDecompose(double** a, int* p, int n) {
