@@ -233,10 +233,12 @@ PATCHES = [
      "    if (recorded) workerCounts[index] = heap.counts;"),
 
     # 306e: an allocator that hands out one static block and frees nothing; 306f: one that
-    # hands out the same static block on every 600th call (and never frees it)
+    # hands out the same static block on every 600th call (and never frees it); 306g: the same
+    # in the first 100,000 calls only, so that no last live block is the static one
     ("benchmark/memory_allocate.cpp", "        void* block = std::malloc(bytes);",
      "        static thread_local unsigned calls = 0;\n"
-     "        const bool faked = zfault(\"306e\") || (zfault(\"306f\") && ++calls % 600 == 0);\n"
+     "        const bool every600 = (zfault(\"306f\") || zfault(\"306g\")) && ++calls % 600 == 0;\n"
+     "        const bool faked = zfault(\"306e\") || (every600 && (zfault(\"306f\") || calls < 100000));\n"
      "        void* block = faked ? static_cast<void*>(fakeBlock) : std::malloc(bytes);"),
     ("benchmark/memory_allocate.cpp", "        std::free(block);",
      "        if (block != static_cast<void*>(fakeBlock)) std::free(block);"),
