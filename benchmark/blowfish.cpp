@@ -94,7 +94,8 @@ void Blowfish::worker(int index) {
     unsigned xl = 0, xr = 0;
     unsigned wrongBlocks = 0;
     unsigned block = 0;
-    for (; block < blockCount; ++block) {
+    const unsigned blocks = cutShort(index) ? blockCount - 1 : blockCount;
+    for (; block < blocks; ++block) {
         encipherBlock(tables, xl, xr);
         if (xl != expectedLeft || xr != expectedRight) {
             ++wrongBlocks;

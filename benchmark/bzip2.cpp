@@ -27,7 +27,7 @@ BZip2::BZip2(const Benchmark::Parameters* parameters)
         std::memcpy(compressedBuffers[i], g_bzip2Data, g_bzip2DataLength);
         if (parameters->type == kTextCompress) {
             BZ2_bzBuffToBuffDecompress(textBuffers[i], &textSize, compressedBuffers[i],
-                                       g_bzip2DataLength, 1, 0);
+                                       g_bzip2DataLength, kSmallMode, kVerbosity);
         }
     }
 }
@@ -43,17 +43,19 @@ void BZip2::reset() { byteCount = 0; }
 // failed call counts nothing, so that a failure cannot show up as throughput.
 unsigned BZip2::compressOnce(int index) {
     unsigned length = compressedCapacity;
+    const unsigned source = cutShort(index) ? textSize - 1 : textSize;  // the seam's short call
     const int status = BZ2_bzBuffToBuffCompress(compressedBuffers[index], &length, textBuffers[index],
-                                                textSize, 1, 0, 0);
+                                                source, kBlockSize, kVerbosity, kWorkFactor);
     outputLengths[index] = status == BZ_OK ? length : 0;
     return status == BZ_OK ? textSize : 0;
 }
 
 // The library's small (low-memory, slower) mode. Counts the length the library produced.
 unsigned BZip2::decompressOnce(int index) {
-    unsigned length = textSize;
+    // The seam's short call has room for all of the text but its last byte.
+    unsigned length = cutShort(index) ? kTextLength - 1 : textSize;
     const int status = BZ2_bzBuffToBuffDecompress(textBuffers[index], &length, compressedBuffers[index],
-                                                  g_bzip2DataLength, 1, 0);
+                                                  g_bzip2DataLength, kSmallMode, kVerbosity);
     outputLengths[index] = status == BZ_OK ? length : 0;
     return status == BZ_OK ? length : 0;
 }

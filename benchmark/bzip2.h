@@ -29,6 +29,15 @@ public:
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
 
+    // The stated settings of the work, passed to the library exactly as named here: block size 1
+    // (100,000-byte blocks) and the default work factor for compression; the small (slower,
+    // low-memory) mode for decompression; no verbosity. The small mode changes only speed and
+    // memory, never the text, so no output check can see it: the unit tests hold these values.
+    static constexpr int kBlockSize = 1;
+    static constexpr int kWorkFactor = 0;
+    static constexpr int kSmallMode = 1;
+    static constexpr int kVerbosity = 0;
+
     // The unpacked text: its length and 64-bit FNV-1a digest.
     static constexpr unsigned kTextLength = 1180348;
     static constexpr unsigned long long kTextDigest = 0x307c3db5ca1369faULL;

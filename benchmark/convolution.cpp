@@ -34,7 +34,8 @@ float neighbourhoodSum(const unsigned char* centre, int stride, const float* ker
 
 }  // namespace
 
-void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output) {
+void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output,
+              int rows) {
     const int width = source.width - 2 * radius;
     const int height = source.height - 2 * radius;
     output->width = width > 0 && height > 0 ? width : 0;
@@ -43,7 +44,10 @@ void convolve(const Image& source, const float* kernel, int radius, float diviso
     const float scale = 1.0f / divisor;
     const int stride = 3 * source.width;
     unsigned char* out = output->data;
-    for (int y = 0; y < output->height; ++y) {
+    const int filled = rows >= 0 && rows < output->height ? rows : output->height;
+    std::memset(output->data + 3 * output->width * filled, 0,
+                3u * output->width * (output->height - filled));
+    for (int y = 0; y < filled; ++y) {
         const unsigned char* centre = source.data + (y + radius) * stride + 3 * radius;
         for (int x = 0; x < 3 * output->width; ++x) {
             *out++ = clampToByte(neighbourhoodSum(centre + x, stride, kernel, radius) * scale);
@@ -148,7 +152,7 @@ void Convolution::worker5x5(int index) { filter(index, blurKernel, 2, 256.0f); }
 // pass still allocates and frees one buffer.
 void Convolution::filter(int index, const float* kernel, int radius, float divisor) {
     Image output;
-    convolve(image, kernel, radius, divisor, &output);
+    convolve(image, kernel, radius, divisor, &output, cutShort(index) ? image.height - 2 * radius - 1 : -1);
     // Callers may drive more indices than the instance has workers; those go unchecked.
     if (index >= static_cast<int>(outputs.size())) return;
     std::swap(outputs[index].data, output.data);

@@ -13,7 +13,9 @@ namespace zephyrant {
 // with `kernel` (row by row) are summed, scaled by the reciprocal of `divisor`, clamped to 0..255
 // and truncated. The output is (width - 2 radius) x (height - 2 radius); an image too small for
 // the kernel gives an empty output.
-void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output);
+// `rows` below the output's height leaves the rows past them zero (the test seam's short pass).
+void convolve(const Image& source, const float* kernel, int radius, float divisor, Image* output,
+              int rows = -1);
 
 // The same filters, written apart from convolve() in integer arithmetic with their own weights:
 // sharpen is 5 x centre - the four edge neighbours, clamped to 0..255; blur the binomial

@@ -64,13 +64,15 @@ DotProduct::~DotProduct() {
 }
 
 void DotProduct::workerScalar(int index) {
-    const float product = dotProductScalar(inputA[index], inputB[index], length, repetitions);
+    const unsigned passes = cutShort(index) ? repetitions - 1 : repetitions;
+    const float product = dotProductScalar(inputA[index], inputB[index], length, passes);
     workerSums[index] = product;
     sum += product;
 }
 
 void DotProduct::workerVector(int index) {
-    const float product = vectorKernel(inputA[index], inputB[index], length, repetitions);
+    const unsigned passes = cutShort(index) ? repetitions - 1 : repetitions;
+    const float product = vectorKernel(inputA[index], inputB[index], length, passes);
     workerSums[index] = product;
     sum += product;
 }

@@ -71,9 +71,21 @@ void JpegCompress::reset() { pixelCount = 0; }
 // An encoding that did not fit its buffer counts nothing (it cannot with the compiled-in
 // photograph, which takes a fraction of the buffer at quality 100).
 void JpegCompress::worker(int index) {
-    const bool encoded = jpegCompress(&image, &outputs[index]);
+    const bool encoded =
+        cutShort(index) ? compressAllButLastRow(index) : jpegCompress(&image, &outputs[index]);
     const unsigned pixels = static_cast<unsigned>(image.width) * static_cast<unsigned>(image.height);
     pixelCount += encoded ? pixels : 0u;
+}
+
+// The seam's short call: the picture less its last row, encoded from the same pixels.
+bool JpegCompress::compressAllButLastRow(int index) {
+    Image rows;
+    rows.width = image.width;
+    rows.height = image.height - 1;
+    rows.data = image.data;
+    const bool encoded = jpegCompress(&rows, &outputs[index]);
+    rows.data = nullptr;  // borrowed
+    return encoded;
 }
 
 double JpegCompress::computeResult(double elapsed) {

@@ -38,6 +38,7 @@ private:
     static constexpr unsigned kCheckedBytes = kEncodedPhotographLength + 64;
 
     void checkLibrary();
+    bool compressAllButLastRow(int index);
 
     atomic<unsigned long long> pixelCount;
     std::vector<Image> outputs;

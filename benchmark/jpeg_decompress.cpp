@@ -38,7 +38,9 @@ void JpegDecompress::reset() { pixelCount = 0; }
 void JpegDecompress::worker(int index) {
     Image jpeg, pixels;
     jpeg.data = sources[index];
-    jpeg.size = jpegSize;
+    // The seam's short call: a stream cut in half decodes as far as it goes and the rest grey,
+    // and the library reports success.
+    jpeg.size = cutShort(index) ? jpegSize / 2 : jpegSize;
     jpegDecompress(&jpeg, &pixels);
     const unsigned decoded = static_cast<unsigned>(pixels.width) * static_cast<unsigned>(pixels.height);
     jpeg.data = nullptr;  // the source copy stays with the instance

@@ -61,10 +61,13 @@ LU::LU(const Parameters* parameters, int size)
       permutations(threadCount),
       solutions(threadCount),
       intermediates(threadCount),
-      matricesBefore(threadCount, std::vector<double>(static_cast<std::size_t>(size) * size)),
-      permutationsBefore(threadCount, std::vector<int>(size)) {
+      originals(threadCount, std::vector<double>(static_cast<std::size_t>(size) * size)) {
     flopCount = 0;
-    for (int t = 0; t < threadCount; ++t) generate(t);
+    for (int t = 0; t < threadCount; ++t) {
+        generate(t);
+        for (int j = 0; j < size; ++j)
+            std::copy(matrices[t][j], matrices[t][j] + size, originals[t].begin() + j * size);
+    }
 }
 
 void LU::generate(int t) {
@@ -95,13 +98,15 @@ LU::~LU() {
     }
 }
 
+// Copies into storage made at construction: nothing is allocated.
 void LU::reset() {
     flopCount = 0;
     for (int t = 0; t < threadCount; ++t) {
+        const double* original = originals[t].data();
         for (int j = 0; j < size; ++j) {
-            std::copy(matrices[t][j], matrices[t][j] + size, matricesBefore[t].begin() + j * size);
+            std::copy(original + j * size, original + (j + 1) * size, matrices[t][j]);
+            permutations[t][j] = j;
         }
-        std::copy(permutations[t], permutations[t] + size, permutationsBefore[t].begin());
     }
 }
 
@@ -133,11 +138,9 @@ void LU::verify(std::vector<WrongResult>* wrong) {
     for (int j = 0; j < n; ++j) v[j] = 1.0 + static_cast<double>(j) / n;
     for (int t = 0; t < threadCount; ++t) {
         double** lu = matrices[t];
-        const double* before = matricesBefore[t].data();
-        // Row i of the factors came from row source[i] of the matrix before the run.
-        std::vector<int> rowWithIndex(n), source(n);
-        for (int i = 0; i < n; ++i) rowWithIndex[permutationsBefore[t][i]] = i;
-        for (int i = 0; i < n; ++i) source[i] = rowWithIndex[permutations[t][i]];
+        const double* before = originals[t].data();
+        // Row i of the factors came from row p[i] of the matrix: the run starts in row order.
+        const int* source = permutations[t];
         for (int k = 0; k < n; ++k) {
             uv[k] = absUv[k] = 0.0;
             for (int j = k; j < n; ++j) {
@@ -173,10 +176,12 @@ void LU::verify(std::vector<WrongResult>* wrong) {
 // Flips the lowest exponent bit of one factor entry: the entry doubles or halves.
 void LU::spoilOutput(int index) { flipBit(&matrices[index][size / 2][size / 3], 6); }
 
+// The seam's short call leaves out the solve.
 void LU::worker(int index) {
     lupDecompose(matrices[index], permutations[index], size);
-    lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
-             intermediates[index], size);
+    if (!cutShort(index))
+        lupSolve(matrices[index], permutations[index], rightHandSides[index], solutions[index],
+                 intermediates[index], size);
 }
 
 void LU::lupDecompose(double** a, int* p, int n) {

@@ -21,8 +21,8 @@ public:
     ~LU() override;
 
     BenchmarkUnit units() override { return kFlops; }
-    // Clears the count; each run factorises what the previous run left, of which a copy is
-    // kept for the check.
+    // Clears the count and puts back each worker's matrix as drawn, in row order: every run
+    // factorises the same matrix.
     void reset() override;
     void worker(int index) override;
     double computeResult(double elapsed) override;
@@ -41,6 +41,8 @@ public:
     void verify(std::vector<WrongResult>* wrong) override;
     void spoilOutput(int index) override;
     static constexpr double kTolerance = 1e-10;
+    // Visible for tests: worker `index`'s solution after its last run.
+    const double* solution(int index) const { return solutions[index]; }
 
 private:
     void generate(int thread);
@@ -52,9 +54,8 @@ private:
     std::vector<int*> permutations;
     std::vector<double*> solutions;
     std::vector<double*> intermediates;
-    // Each worker's matrix and row order as the last run found them.
-    std::vector<std::vector<double>> matricesBefore;
-    std::vector<std::vector<int>> permutationsBefore;
+    // Each worker's matrix as drawn, row after row: what every run starts from.
+    std::vector<std::vector<double>> originals;
 };
 
 }  // namespace zephyrant

@@ -44,16 +44,16 @@ Mandelbrot::Mandelbrot(const Parameters* parameters, int width, int height,
 
 Mandelbrot::Mandelbrot(const Parameters* parameters, int width, int height)
     : Mandelbrot(parameters, width, height, 0) {
-    expectedOperations = grid();
+    expectedOperations = grid(width);
 }
 
 // One complete grid: 14 operations per iteration and 8 per point.
-unsigned long long Mandelbrot::grid() const {
+unsigned long long Mandelbrot::grid(int columns) const {
     const double xstep = 2.0 / width;
     const double ystep = -2.0 / height;
     unsigned long long operations = 0;
     double column = 0.0;
-    for (int i = 0; i < width; ++i, column += 1.0) {
+    for (int i = 0; i < columns; ++i, column += 1.0) {
         const double cr = column * xstep + -1.5;
         double row = 0.0;
         for (int j = 0; j < height; ++j, row += 1.0) {
@@ -65,7 +65,7 @@ unsigned long long Mandelbrot::grid() const {
 }
 
 void Mandelbrot::worker(int index) {
-    const unsigned long long operations = grid();
+    const unsigned long long operations = grid(cutShort(index) ? width - 1 : width);
     // Callers may drive more indices than the instance has workers; those go unchecked.
     if (index < static_cast<int>(workerOperations.size())) workerOperations[index] = operations;
     flopCount += operations;

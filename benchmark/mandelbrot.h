@@ -33,7 +33,7 @@ public:
     void spoilOutput(int index) override;
 
 private:
-    unsigned long long grid() const;
+    unsigned long long grid(int columns) const;
 
     atomic<unsigned long long> flopCount;
     int width;

@@ -39,8 +39,8 @@ class Memory : public Benchmark {
     void spoilOutput(int index) override;
 
   private:
-    unsigned readLoop(const unsigned* words);
-    void writeLoop(unsigned* words, unsigned value);
+    unsigned readLoop(const unsigned* words, unsigned count);
+    void writeLoop(unsigned* words, unsigned value, unsigned count);
 
     std::vector<unsigned*> buffers;
     unsigned wordCount;

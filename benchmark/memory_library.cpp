@@ -30,10 +30,10 @@ MemoryLibrary::~MemoryLibrary() {
 }
 
 void MemoryLibrary::worker(int index) {
-    if (parameters->type == kStdlibWrite) std::memset(targetBuffers[index], 0, bufferSize);
-    if (parameters->type == kStdlibCopy) {
-        std::memcpy(targetBuffers[index], sourceBuffers[index], bufferSize);
-    }
+    // The seam's short call leaves out the last byte.
+    const unsigned bytes = cutShort(index) && bufferSize > 0 ? bufferSize - 1 : bufferSize;
+    if (parameters->type == kStdlibWrite) std::memset(targetBuffers[index], 0, bytes);
+    if (parameters->type == kStdlibCopy) std::memcpy(targetBuffers[index], sourceBuffers[index], bytes);
 }
 
 void MemoryLibrary::poisonOutputs() {

@@ -87,7 +87,9 @@ void Stream::workerScalar(int index) { runKernel(scalarKernel, index); }
 void Stream::workerVector(int index) { runKernel(vectorKernel, index); }
 
 void Stream::runKernel(StreamKernel kernel, int index) {
-    if (kernel != nullptr) kernel(a[index], b[index], c[index], elementCount);
+    // The seam's short pass leaves out the last element.
+    const unsigned count = cutShort(index) && elementCount > 0 ? elementCount - 1 : elementCount;
+    if (kernel != nullptr) kernel(a[index], b[index], c[index], count);
 }
 
 float* Stream::written(int index) const {

@@ -63,7 +63,7 @@ void Benchmark::Worker::thread_main() {
         ThreadAffinity affinity;
         affinity.set_default_affinity();
     }
-    if (!skip) owner->worker(index);
+    owner->worker(index);
     owner->workerClocks[static_cast<std::size_t>(index)] = readWorkerClock();
 }
 
@@ -71,7 +71,8 @@ Benchmark::Benchmark(const Parameters* parameters)
     : parameters(parameters),
       resultRecord(new Result()),
       timer(timerFactory()),
-      threadCount(workerThreadCount(parameters->multithreaded)) {}
+      threadCount(workerThreadCount(parameters->multithreaded)),
+      cutShortWorkers(static_cast<std::size_t>(threadCount), 0) {}
 
 Benchmark::~Benchmark() {
     delete resultRecord;
@@ -117,7 +118,8 @@ void Benchmark::run() {
         reset();
         poisonOutputs();
         for (int i = 0; i < threadCount; ++i)
-            workers[i]->skip = faultInjected(InjectedFault::kSkippedWork, parameters->type, i, run);
+            cutShortWorkers[static_cast<std::size_t>(i)] =
+                faultInjected(InjectedFault::kSkippedWork, parameters->type, i, run);
         int startError = 0;
         const double elapsed = timedRun(workers.data(), threads.data(), &startError);
         // A worker that never ran did none of the work its rate would count: no rate at all.

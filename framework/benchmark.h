@@ -40,7 +40,7 @@ struct WrongResult {
 enum class InjectedFault {
     kNone,
     kWrongOutput,  // the output is spoiled after the run, before its check
-    kSkippedWork,  // the worker does none of its work in the run
+    kSkippedWork,  // the worker leaves part of its work undone in the run (see cutShort())
 };
 
 class Benchmark {
@@ -58,8 +58,6 @@ public:
         Worker(Benchmark* owner, int index) : owner(owner), index(index) {}
         virtual ~Worker() {}
         void thread_main() override;
-        // Set outside the timed interval: the test seam's worker that does none of its work.
-        bool skip = false;
 
     private:
         Benchmark* owner;
@@ -110,6 +108,13 @@ protected:
 
     // Starts one worker's thread; the caller owns it. Tests replace it to fail a start.
     virtual Thread* startThread(Worker* worker);
+    // Whether the test seam has worker `index` leave part of its work undone in this run (its
+    // last unit, or a part of a library call's input): set outside the timed interval, read by
+    // the workloads' workers at a cost of one test per call.
+    bool cutShort(int index) const {
+        return index < static_cast<int>(cutShortWorkers.size()) &&
+               cutShortWorkers[static_cast<std::size_t>(index)] != 0;
+    }
 
 private:
     // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
@@ -121,6 +126,7 @@ private:
 
     std::vector<WrongResult> wrongOutputs;
     std::vector<WorkerClock> workerClocks;  // each worker's, written as it ends
+    std::vector<char> cutShortWorkers;       // the seam's choice for the current run
 };
 
 // A workload with a scalar and a vector form; Parameters.simd picks which one runs.

@@ -53,7 +53,8 @@ void Prime::reset() {
 void Prime::worker(int index) {
     double* x = signals[index];
     PrimeContext* ctx = contexts[index];
-    for (int i = 1; i < iterations; ++i) {
+    const int last = cutShort(index) ? iterations - 1 : iterations;  // the seam's short test
+    for (int i = 1; i < last; ++i) {
         lucas_square(x, fftLength, ctx);
         x[0] = x[0] + (-2.0);
     }

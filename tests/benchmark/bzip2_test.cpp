@@ -63,6 +63,16 @@ TEST(BZip2Test, CompressOutputDecompressesToTheText) {
     EXPECT_EQ(text, output);
 }
 
+// The settings the workloads pass, held against the stated work. The small decompression mode
+// leaves the text unchanged, so only this test sees it changed; the block size also shows in the
+// compressed bytes.
+TEST(BZip2Test, LibraryArgumentsAreTheStatedSettings) {
+    EXPECT_EQ(1, BZip2::kBlockSize);
+    EXPECT_EQ(0, BZip2::kWorkFactor);
+    EXPECT_EQ(1, BZip2::kSmallMode);
+    EXPECT_EQ(0, BZip2::kVerbosity);
+}
+
 TEST(BZip2Test, DecompressLeavesTheTextAndCountsIt) {
     const Benchmark::Parameters parameters = {kTextDecompress, false, false};
     BZip2 benchmark(&parameters);

@@ -75,6 +75,25 @@ TEST(LUTest, TiesPickTheLowestRow) {
     EXPECT_EQ(3.0, system.storage[0][1]);
 }
 
+// Each run starts from the matrix as drawn, not from the factors the run before left: two runs
+// give the same solution bit for bit, and each passes the check.
+TEST(LUTest, EveryRunFactorsTheMatrixAsDrawn) {
+    const int n = 32;
+    LU lu(&kSingle, n);
+    std::vector<std::vector<double>> solutions;
+    for (int run = 0; run < 3; ++run) {
+        lu.reset();
+        lu.poisonOutputs();
+        lu.worker(0);
+        std::vector<WrongResult> wrong;
+        lu.verify(&wrong);
+        EXPECT_TRUE(wrong.empty()) << "run " << run;
+        solutions.emplace_back(lu.solution(0), lu.solution(0) + n);
+    }
+    EXPECT_EQ(solutions[0], solutions[1]);
+    EXPECT_EQ(solutions[0], solutions[2]);
+}
+
 TEST(LUTest, SolutionSolvesTheSystem) {
     const int n = 128;
     LU lu(&kSingle, 2);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "benchmark/allocation_churn.h"
@@ -27,6 +29,7 @@ struct RecordingHeap {
         events.push_back({false, 0, block});
         std::free(block);
     }
+    void holding(void** slots) { (void)slots; }
     std::vector<Event> allocations() const {
         std::vector<Event> result;
         for (const Event& event : events) {
@@ -63,6 +66,57 @@ TEST(MemoryAllocateTest, ReplacementAfterACycleFreesTheFirstReplacementsBlock) {
     const std::size_t replacement1025 = firstReplacement + 2 * 1024;
     ASSERT_FALSE(events[replacement1025].allocation);
     EXPECT_EQ(zeroBlock.block, events[replacement1025].block);
+}
+
+// Addresses of a churn of 3,000 replacements laid out as a sound allocator might: every block
+// in its own 4 KiB, a slot's blocks alternating between two places so that addresses return.
+std::vector<std::uintptr_t> soundChurnAddresses() {
+    const unsigned count = churnAllocationCount(3000);
+    std::vector<std::uintptr_t> addresses(count);
+    addresses[0] = 0x100000;  // the table, 8 KiB at most
+    for (unsigned i = 1; i < count; ++i) {
+        const unsigned slot = (i - 1) % kChurnSlots;
+        const unsigned round = (i - 1) / kChurnSlots;
+        addresses[i] = 0x200000 + (2 * slot + round % 2) * 4096;
+    }
+    return addresses;
+}
+
+// Allocation number of replacement r.
+unsigned replacementCall(unsigned r) { return 1 + kChurnSlots + r; }
+
+TEST(MemoryAllocateTest, HeldBlocksMustNotOverlap) {
+    const std::vector<std::uintptr_t> sound = soundChurnAddresses();
+    struct Case {
+        const char* name;
+        unsigned call;          // allocation whose address changes
+        long long sourceCall;   // take that allocation's address (-1: none)
+        std::uintptr_t offset;  // plus this
+        bool distinct;
+    };
+    const Case cases[] = {
+        {"sound", 0, -1, 0, true},
+        // A slot's new block where its released block was: sound reuse.
+        {"reuse of the released block", replacementCall(2500), replacementCall(1476), 0, true},
+        // Where the block a slot held 1,023 calls ago still is (released one call later).
+        {"inside a held neighbour", replacementCall(2500), replacementCall(1477), 8, false},
+        {"a block released earlier in the cycle", replacementCall(2500), replacementCall(1475), 0,
+         true},
+        {"first block onto the table's last byte", 5, 0, 1024 * sizeof(void*) - 1, false},
+        {"last block onto the first block of slot 0", replacementCall(2999), 1, 0, true},
+        {"replacement onto a first block still held", replacementCall(3), 10, 1000, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uintptr_t> addresses = sound;
+        if (c.sourceCall >= 0) addresses[c.call] = sound[c.sourceCall] + c.offset;
+        std::string err;
+        EXPECT_EQ(c.distinct, churnBlocksDistinct(addresses, &err)) << c.name << ": " << err;
+    }
+    // One static block for every call.
+    std::vector<std::uintptr_t> one(sound.size(), 0x5000);
+    std::string err;
+    EXPECT_FALSE(churnBlocksDistinct(one, &err));
+    EXPECT_NE(std::string::npos, err.find("overlap")) << err;
 }
 
 TEST(MemoryAllocateTest, WorkerCallCountsEveryAllocation) {

@@ -105,7 +105,8 @@ TEST(OutputCheckTest, RunChecksEveryTimedRunThroughTheSeam) {
     for (double rate : blowfish.result()->runRates) EXPECT_GT(rate, 0.0);
 }
 
-// Every workload in every form, every fault the seam makes, in a run that is neither the first
+// Every workload in every form, every fault the seam makes (a spoiled output; a worker that leaves
+// its last unit of work, or part of a library call, undone), in a run that is neither the first
 // nor the last: the check after that run names the worker, and the instance has no rate. One
 // worker each: the multi-threaded forms share the code, and the test above covers every worker.
 TEST(OutputCheckTest, EveryWorkloadCatchesEveryInjectedFaultInAMiddleRun) {
@@ -121,7 +122,8 @@ TEST(OutputCheckTest, EveryWorkloadCatchesEveryInjectedFaultInAMiddleRun) {
             benchmark->run();
             injectFaultForTests(kNoBenchmark, 0, -1, InjectedFault::kNone);
             const std::string label = name + (fault == InjectedFault::kSkippedWork ? " skipped" : " wrong");
-            ASSERT_EQ(1u, benchmark->wrongResults().size()) << label;
+            EXPECT_EQ(1u, benchmark->wrongResults().size()) << label;
+            if (benchmark->wrongResults().empty()) continue;
             EXPECT_EQ(run + 1, benchmark->wrongResults()[0].run) << label;
             EXPECT_EQ(0.0, benchmark->result()->value) << label;
         }
