@@ -20,6 +20,10 @@ foreach(src ${ZEPHYRANT_TEST_SOURCES})
     endif()
 endforeach()
 add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
+# Test code is built to build quickly, not to run fast: what is heavy or timed runs in the
+# libraries under test, compiled as the program is. (The later -O1 wins over the build type's.)
+target_compile_options(zephyrant_tests PRIVATE
+    $<$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>>:-O1>)
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # The PostgreSQL cases run in the test postgresql_engine, beside a server of their own
