@@ -56,7 +56,12 @@ typed=$(printf '%s' "$search" | sed 's/ /+/g')
 pages=(front search view compare3 api)
 declare -A path=([front]="/" [search]="/?processor=$typed" [view]="/zephyrant2/view?id=$middle"
                  [compare3]="/compare?ids=$middle,$((middle + 1)),$((middle + 2))"
-                 [api]="/api/search")
+                 [api]="/api/results")
+# The results list answers at /api/results where every server has it; else at /api/search.
+for label in "${labels[@]}"; do
+    [ "$(curl -s -o /dev/null -w '%{http_code}' "http://${host[$label]}/api/results")" = 200 ] ||
+        path[api]="/api/search"
+done
 for page in "${pages[@]}"; do
     for label in "${labels[@]}"; do
         status=$(curl -s -o /dev/null -w '%{http_code}' "http://${host[$label]}${path[$page]}")
@@ -64,7 +69,7 @@ for page in "${pages[@]}"; do
     done
 done
 
-echo "$(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg); search \"$search\"; result $middle"
+echo "$(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg); search \"$search\"; result $middle; list ${path[api]}"
 echo "requests/s (wrk -t2 -c8 -d${seconds}s), servers alternating, $rounds rounds:"
 declare -A runs
 for page in "${pages[@]}"; do

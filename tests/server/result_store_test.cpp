@@ -456,6 +456,49 @@ TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
     store = openResultStore(path, &error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(store->resultCount(), 3);
+    // The processor counts were made from the migrated rows, then kept by the upload.
+    ASSERT_TRUE(store->search(filter("OLD <"), 0, 10, &page, &error)) << error;
+    EXPECT_EQ(page.total, 2);
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(id, 4, &standing));
+    EXPECT_EQ(standing.count, 2);
+    EXPECT_EQ(standing.rank, 1);
+}
+
+// A database of the layout before the processor counts gets them from its rows when opened.
+TEST(ResultStoreMigrationTest, CountsAreMadeForDatabasesWithoutThem) {
+    testing::TempDir dir;
+    const std::string path = dir.path + "/results.db";
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    int id = 0;
+    for (int score : {700, 900, 900}) {
+        DocumentSummary summary = summaryOf(kSeeds[1]);
+        summary.score = score;
+        ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
+    }
+    store.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE processor_names; DROP TABLE processor_scores;"
+                           "DROP INDEX results_by_processor_id;"
+                           "DELETE FROM schema_version; INSERT INTO schema_version VALUES (2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    ResultPage page;
+    ASSERT_TRUE(store->search(filter("ryzen"), 0, 10, &page, &error)) << error;
+    EXPECT_EQ(page.total, 3);
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(1, 2, &standing));
+    EXPECT_EQ(standing.count, 3);
+    EXPECT_EQ(standing.rank, 3);
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
 }
 
 }  // namespace
