@@ -693,10 +693,11 @@ std::string SqlResultStore::buildSearch(unsigned parts) const {
         return fold + column + unfold + " LIKE ? ESCAPE '\\'";
     };
     std::vector<std::string> conditions;
-    // Dense: an expression of the column, which no index serves, so both planners walk the ids.
+    // Dense: a condition no index serves, so that the planner walks the ids (see the dialects).
     if (parts & kByProcessor)
-        conditions.push_back(std::string(parts & kDense ? "(r.processor || '')" : "r.processor") +
-                             " IN (SELECT name FROM processor_names WHERE " + like("name") + ")");
+        conditions.push_back(parts & kDense ? withFolding(dialect.denseProcessor, dialect)
+                                            : "r.processor IN (SELECT name FROM processor_names"
+                                              " WHERE " + like("name") + ")");
     if (parts & kByProcessorExact) conditions.push_back("r.processor = ?");
     if (parts & kByPlatform) conditions.push_back(like("r.platform"));
     if (parts & kByOs) conditions.push_back(like("r.os"));
@@ -905,6 +906,8 @@ const SqlDialect& sqliteDialect() {
         "",  // SQLite's LIKE ignores the case of ASCII letters itself
         "",  // AUTOINCREMENT follows the highest id inserted
         true,
+        // One LIKE a row: SQLite walks the ids newest first, as nothing else serves the order.
+        "%FOLD(r.processor)% LIKE ? ESCAPE '\\'",
     };
     return dialect;
 }
@@ -924,6 +927,11 @@ const SqlDialect& postgresqlDialect() {
         "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results"
         " HAVING MAX(id) IS NOT NULL",
         false,
+        // The matching names once, as an array: PostgreSQL cannot estimate a pattern on rows or
+        // names, and with these it sorts every match or joins name by name; with an array of an
+        // expression it walks the primary key backwards and stops at the page's end.
+        "(r.processor || '') = ANY (ARRAY(SELECT name FROM processor_names"
+        " WHERE %FOLD(name)% LIKE ? ESCAPE '\\'))",
     };
     return dialect;
 }
