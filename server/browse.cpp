@@ -89,7 +89,7 @@ bool profileQuery(ResultStore& store, const QueryParams& params, int defaultSize
         return false;
     }
     QueryParams paging;  // a profile's list pages; it does not filter further
-    for (const char* key : {"page", "per_page"})
+    for (const char* key : {"page", "per_page", "before", "after"})
         if (params.count(key)) paging.emplace(key, params.find(key)->second);
     *status = 400;
     if (!parseSearchQuery(paging, defaultSize, maxSize, query, error)) return false;
@@ -129,19 +129,22 @@ std::string standingHtml(ResultStore& store, const StoredResult& stored) {
     if (processor.empty()) return standingSection(stored, nullptr, {});
     ProcessorStanding standing;
     const bool ranked = store.processorStanding(stored.id, kStandingBins, &standing);
-    // The newest results of the same processor, older ones first in line: "compare with" offers
-    // the results that came before this one, then any that came after.
+    // "Compare with" offers the results of the same processor nearest before this one, newest
+    // first, then the nearest after it: two reads of a few rows through the processor's index.
     ResultFilter filter;
     filter.processor = processor;
+    filter.processorExact = true;
+    filter.olderThan = stored.id;
     ResultPage page;
-    std::vector<ResultListing> before, after;
-    if (store.search(filter, 0, 50, &page, nullptr)) {
-        for (const ResultListing& item : page.results) {
-            if (item.id == stored.id || item.processor != processor) continue;
-            (item.id < stored.id ? before : after).push_back(item);
-        }
+    std::vector<ResultListing> before;
+    if (store.search(filter, 0, kCompareSuggestions, &page, nullptr)) before = page.results;
+    if (before.size() < static_cast<size_t>(kCompareSuggestions)) {
+        filter.olderThan = 0;
+        filter.newerThan = stored.id;
+        const int wanted = kCompareSuggestions - static_cast<int>(before.size());
+        if (store.search(filter, 0, wanted, &page, nullptr))
+            before.insert(before.end(), page.results.rbegin(), page.results.rend());
     }
-    before.insert(before.end(), after.rbegin(), after.rend());
     if (before.size() > static_cast<size_t>(kCompareSuggestions)) before.resize(kCompareSuggestions);
     return standingSection(stored, ranked ? &standing : nullptr, before);
 }

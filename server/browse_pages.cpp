@@ -89,10 +89,11 @@ std::string listingTable(const std::vector<ResultListing>& results) {
 }
 
 std::string pageSummary(const SearchQuery& query, const ResultPage& results) {
+    if (!pageNeighbours(query, results).numbered)
+        return "<p>" + resultCountText(results) + ", newest first.</p>\n";
     const long long pages = pageCount(results.total, query.pageSize);
-    return "<p>" + std::to_string(results.total) + (results.total == 1 ? " result" : " results") +
-           ", newest first; page " + std::to_string(query.page) + " of " + std::to_string(pages) +
-           ".</p>\n";
+    return "<p>" + resultCountText(results) + ", newest first; page " + std::to_string(query.page) +
+           " of " + std::to_string(pages) + ".</p>\n";
 }
 
 // +1 when `score` is better than `base`, -1 worse, 0 about the same; false: nothing to compare.
@@ -348,17 +349,44 @@ std::string pageLinks(long long page, long long pages,
     return html + "</nav>\n";
 }
 
+// Numbered links while the count is exact; else Newest, Newer and Older by key, which cost the
+// same at any depth of a large table.
+std::string listLinks(const SearchQuery& query, const ResultPage& results,
+                      const std::function<std::string(const PagePosition&)>& href) {
+    const PageNeighbours n = pageNeighbours(query, results);
+    if (n.numbered) {
+        return pageLinks(query.page, pageCount(results.total, query.pageSize), [&](long long page) {
+            PagePosition at;
+            at.page = page;
+            return href(at);
+        });
+    }
+    if (!n.hasNewer && !n.hasOlder) return std::string();
+    std::string html = "<nav class=\"pages\" aria-label=\"pages\">";
+    if (n.hasNewer) {
+        html += "<a href=\"" + escapeHtml(href(PagePosition())) + "\">\xC2\xAB Newest</a> ";
+        if (n.newer.after > 0)
+            html += "<a href=\"" + escapeHtml(href(n.newer)) + "\" rel=\"prev\">\xE2\x80\xB9 Newer</a> ";
+    }
+    if (n.hasOlder)
+        html += "<a href=\"" + escapeHtml(href(n.older)) + "\" rel=\"next\">Older \xE2\x80\xBA</a>";
+    return html + "</nav>\n";
+}
+
 std::string searchPage(const SearchQuery& query, const ResultPage& results) {
-    const long long pages = pageCount(results.total, query.pageSize);
-    auto href = [&query](long long n) {
-        const std::string text = searchQueryText(query, n, kDefaultPageSize);
+    auto href = [&query](const PagePosition& at) {
+        const std::string text = searchQueryText(query, at, kDefaultPageSize);
         return text.empty() ? std::string("/") : "/?" + text;
     };
-    const std::string links = pageLinks(query.page, pages, href);
+    const std::string links = listLinks(query, results, href);
     // The data links give this page's rows: the CSV always says its page size, as its default
     // differs.
-    const std::string json = "/api/search?" + searchQueryText(query, query.page, kDefaultPageSize);
-    const std::string csv = "/api/search.csv?" + searchQueryText(query, query.page, 0);
+    PagePosition here;
+    here.page = query.page;
+    here.before = query.filter.olderThan;
+    here.after = query.filter.newerThan;
+    const std::string json = "/api/search?" + searchQueryText(query, here, kDefaultPageSize);
+    const std::string csv = "/api/search.csv?" + searchQueryText(query, here, 0);
     return htmlPage("Zephyrant Result Browser",
                     "<h1>Results</h1>\n" + searchForm(query) + pageSummary(query, results) +
                         dataLinks(json.back() == '?' ? "/api/search" : json, csv) + links +
@@ -368,15 +396,18 @@ std::string searchPage(const SearchQuery& query, const ResultPage& results) {
 
 std::string profileListPage(const std::string& profile, const SearchQuery& query,
                             const ResultPage& results) {
-    const long long pages = pageCount(results.total, query.pageSize);
-    auto href = [&](long long n) {
+    auto href = [&](const PagePosition& at) {
         std::string path = profilePath(profile);
         if (query.pageSize != kDefaultPageSize) path += "&per_page=" + std::to_string(query.pageSize);
-        return n > 1 ? path + "&page=" + std::to_string(n) : path;
+        if (at.before > 0) path += "&before=" + std::to_string(at.before);
+        if (at.after > 0) path += "&after=" + std::to_string(at.after);
+        return at.page > 1 ? path + "&page=" + std::to_string(at.page) : path;
     };
-    const std::string links = pageLinks(query.page, pages, href);
-    const std::string data = "?name=" + encodeQueryValue(profile) + "&page=" + std::to_string(query.page) +
-                             "&per_page=" + std::to_string(query.pageSize);
+    const std::string links = listLinks(query, results, href);
+    std::string data = "?name=" + encodeQueryValue(profile) + "&page=" + std::to_string(query.page) +
+                       "&per_page=" + std::to_string(query.pageSize);
+    if (query.filter.olderThan > 0) data += "&before=" + std::to_string(query.filter.olderThan);
+    if (query.filter.newerThan > 0) data += "&after=" + std::to_string(query.filter.newerThan);
     return htmlPage("Zephyrant profile " + profile,
                     "<h1>Profile " + escapeHtml(profile) + "</h1>\n" + pageSummary(query, results) +
                         dataLinks("/api/profile" + data, "/api/profile.csv" + data) + links +

@@ -101,6 +101,14 @@ bool parseSearchQuery(const QueryParams& params, int defaultPageSize, int maxPag
         return false;
     if (q.filter.minScore >= 0 && q.filter.maxScore >= 0 && q.filter.minScore > q.filter.maxScore)
         return fail(error, "min_score is greater than max_score");
+    for (const auto& key : {std::make_pair("before", &q.filter.olderThan),
+                            std::make_pair("after", &q.filter.newerThan)}) {
+        const std::string text = value(params, key.first);
+        if (!text.empty() && !parseResultId(text, key.second))
+            return fail(error, std::string(key.first) + " must be a result number");
+    }
+    if (q.filter.olderThan > 0 && q.filter.newerThan > 0)
+        return fail(error, "give before or after, not both");
     const std::string page = value(params, "page");
     if (!page.empty() && !parseBounded(page, 1, kMaxPageNumber, &q.page))
         return fail(error, "page must be a whole number from 1 to " + std::to_string(kMaxPageNumber));
@@ -129,6 +137,13 @@ bool parseCompareIds(const QueryParams& params, std::vector<int>* ids, std::stri
 }
 
 std::string searchQueryText(const SearchQuery& query, long long page, int defaultPageSize) {
+    PagePosition at;
+    at.page = page;
+    return searchQueryText(query, at, defaultPageSize);
+}
+
+std::string searchQueryText(const SearchQuery& query, const PagePosition& at, int defaultPageSize) {
+    const long long page = at.page;
     std::string text;
     auto add = [&text](const char* name, const std::string& v) {
         if (v.empty()) return;
@@ -143,7 +158,44 @@ std::string searchQueryText(const SearchQuery& query, long long page, int defaul
     add("max_score", f.maxScore >= 0 ? std::to_string(f.maxScore) : std::string());
     add("per_page", query.pageSize != defaultPageSize ? std::to_string(query.pageSize) : std::string());
     add("page", page > 1 ? std::to_string(page) : std::string());
+    add("before", at.before > 0 ? std::to_string(at.before) : std::string());
+    add("after", at.after > 0 ? std::to_string(at.after) : std::string());
     return text;
+}
+
+PageNeighbours pageNeighbours(const SearchQuery& query, const ResultPage& page) {
+    PageNeighbours n;
+    const ResultFilter& f = query.filter;
+    n.numbered = page.totalExact && f.olderThan == 0 && f.newerThan == 0;
+    if (n.numbered) {
+        n.hasNewer = query.page > 1;
+        n.hasOlder = query.page < pageCount(page.total, query.pageSize);
+        n.newer.page = query.page - 1;
+        n.older.page = query.page + 1;
+        return n;
+    }
+    // Going newer, `more` says whether newer results remain; going older, whether older do.
+    // A key always has the results on its far side (results are never removed).
+    n.hasNewer = f.newerThan > 0 ? page.more : f.olderThan > 0 || query.page > 1;
+    n.hasOlder = f.newerThan > 0 || page.more;
+    if (!page.results.empty()) {
+        n.newer.after = page.results.front().id;
+        n.older.before = page.results.back().id;
+    } else {
+        n.hasNewer = f.olderThan > 0 || query.page > 1;  // past the end: back to the newest
+        n.hasOlder = f.newerThan > 0;
+        n.older.before = f.newerThan + 1;
+    }
+    return n;
+}
+
+std::string resultCountText(const ResultPage& page) {
+    if (!page.totalExact) {
+        std::string bound = std::to_string(kCountBound);
+        for (int at = static_cast<int>(bound.size()) - 3; at > 0; at -= 3) bound.insert(at, ",");
+        return "more than " + bound + " results";
+    }
+    return std::to_string(page.total) + (page.total == 1 ? " result" : " results");
 }
 
 long long pageCount(long long total, int pageSize) {

@@ -22,13 +22,35 @@ const int kMinCompared = 2;
 const int kMaxCompared = 8;
 
 struct SearchQuery {
-    ResultFilter filter;    // profile is never taken from parameters: profile pages set it
+    ResultFilter filter;    // profile is never taken from parameters: profile pages set it;
+                            // before and after set its olderThan and newerThan
     long long page = 1;     // 1 = newest
     int pageSize = kDefaultPageSize;
 };
 
-// Reads processor, platform, os, version (substrings), min_score, max_score, page and per_page.
-// Empty values mean "not given" (what an empty form field sends). `maxPageSize` bounds per_page.
+// Where a list's link leads: a page number (while the count is exact and small), or a key:
+// the results older than `before`, or newer than `after`. Keys cost the same at any depth.
+struct PagePosition {
+    long long page = 1;
+    int before = 0;
+    int after = 0;
+};
+
+// The links from a shown page to its newer and older neighbours.
+struct PageNeighbours {
+    bool numbered = false;  // pages by number ("page 2 of 3"); else by key
+    bool hasNewer = false;
+    bool hasOlder = false;
+    PagePosition newer;
+    PagePosition older;
+};
+
+// Numbered while the filter's count is exact and no key was given; by key otherwise.
+PageNeighbours pageNeighbours(const SearchQuery& query, const ResultPage& page);
+
+// Reads processor, platform, os, version (substrings), min_score, max_score, page, per_page,
+// and before or after (result numbers). Empty values mean "not given" (what an empty form field
+// sends). `maxPageSize` bounds per_page.
 bool parseSearchQuery(const QueryParams& params, int defaultPageSize, int maxPageSize,
                       SearchQuery* query, std::string* error);
 
@@ -42,6 +64,11 @@ bool parseResultId(const std::string& text, int* id);
 // The query text that selects `query` at page `page` ("processor=x&page=2"); filters left
 // empty, the first page and the default page size are left out so each page has one address.
 std::string searchQueryText(const SearchQuery& query, long long page, int defaultPageSize);
+// The same for a position: its page number or its key.
+std::string searchQueryText(const SearchQuery& query, const PagePosition& at, int defaultPageSize);
+
+// "7 results", "1 result", "more than 10,000 results".
+std::string resultCountText(const ResultPage& page);
 
 // Pages needed for `total` results (at least 1).
 long long pageCount(long long total, int pageSize);

@@ -14,7 +14,8 @@ namespace {
 // a profile's name or password are not among them.
 bool publicParameter(const std::string& name) {
     static const char* const kPublic[] = {"id", "ids", "processor", "platform", "os", "version",
-                                          "min_score", "max_score", "page", "per_page"};
+                                          "min_score", "max_score", "page", "per_page",
+                                          "before", "after"};
     for (const char* known : kPublic)
         if (name == known) return true;
     return false;

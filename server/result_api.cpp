@@ -2,6 +2,7 @@
 // searches as CSV. Field names are documented in README.md.
 #include "server/result_api.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -167,18 +168,23 @@ std::string resultJson(const StoredResult& result, const ProcessorStanding* stan
 
 std::string searchJson(const SearchQuery& query, const ResultPage& page, const std::string& path) {
     JsonWriter json;
-    const long long pages = pageCount(page.total, query.pageSize);
-    auto address = [&query, &path](long long n) {
-        const std::string text = searchQueryText(query, n, kDefaultPageSize);
+    auto address = [&query, &path](const PagePosition& at) {
+        const std::string text = searchQueryText(query, at, kDefaultPageSize);
         if (text.empty()) return path;
         return path + (path.find('?') == std::string::npos ? "?" : "&") + text;
     };
-    json.beginObject().key("total").integer(page.total).key("page").integer(query.page)
-        .key("per_page").integer(query.pageSize).key("pages").integer(pages).key("newer");
-    if (query.page > 1) json.string(address(query.page - 1));
+    const PageNeighbours n = pageNeighbours(query, page);
+    // Past kCountBound the total is that bound, not exact, and there are no page numbers.
+    json.beginObject().key("total").integer(std::min(page.total, kCountBound))
+        .key("total_exact").boolean(page.totalExact).key("page").integer(query.page)
+        .key("per_page").integer(query.pageSize).key("pages");
+    if (page.totalExact) json.integer(pageCount(page.total, query.pageSize));
+    else json.null();
+    json.key("newer");
+    if (n.hasNewer) json.string(address(n.newer));
     else json.null();
     json.key("older");
-    if (query.page < pages) json.string(address(query.page + 1));
+    if (n.hasOlder) json.string(address(n.older));
     else json.null();
     json.key("results").beginArray();
     for (const ResultListing& item : page.results) {

@@ -257,6 +257,7 @@ void ResultServer::Impl::routes() {
     http.Get("/search", [this](Req req, Res res) { browse(req, res, searchReply); });
     http.Get("/compare", [this](Req req, Res res) { browse(req, res, compareReply); });
     http.Get("/api/search", [this](Req req, Res res) { browse(req, res, apiSearchReply); });
+    http.Get("/api/results", [this](Req req, Res res) { browse(req, res, apiSearchReply); });
     http.Get("/api/search.csv", [this](Req req, Res res) { browse(req, res, apiSearchCsvReply); });
     http.Get("/api/compare", [this](Req req, Res res) { browse(req, res, apiCompareReply); });
     http.Get("/api/profile", [this](Req req, Res res) { browse(req, res, apiProfileReply); });

@@ -34,7 +34,8 @@ struct ResultListing {
 };
 
 // A search. Text filters match a case-insensitive substring (empty: no filter); score bounds
-// are inclusive (negative: no bound). Results come newest first (highest id first).
+// are inclusive (negative: no bound). Results come newest first (highest id first); the id is
+// the only ordering key, so pages by key never skip or repeat a result.
 struct ResultFilter {
     std::string processor;
     std::string platform;
@@ -43,11 +44,23 @@ struct ResultFilter {
     std::string profile;     // exact profile name (empty: any)
     int minScore = -1;
     int maxScore = -1;
+    bool processorExact = false;  // processor is the whole text, case and all
+    // Pages by key: only results older than `olderThan` (the next page), or newer than
+    // `newerThan` (the previous page: the `limit` nearest above it, still listed newest first).
+    // 0: no bound. Totals count the filter without these bounds.
+    int olderThan = 0;
+    int newerThan = 0;
 };
+
+// Counts stop here: past it a list says "more than 10,000" rather than count a large table.
+const long long kCountBound = 10000;
 
 struct ResultPage {
     std::vector<ResultListing> results;
-    long long total = 0;     // matches of the filter in all
+    long long total = 0;     // matches of the filter in all, up to kCountBound + 1
+    bool totalExact = true;  // false: more than kCountBound match
+    bool more = false;       // results beyond this page in the direction of travel (older;
+                             // newer when paging by newerThan)
 };
 
 // Where a result stands among all results whose processor text is exactly the same.

@@ -9,13 +9,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <vector>
 
 namespace zephyrant {
 namespace {
 
-const int kSchemaVersion = 2;
+const int kSchemaVersion = 3;
 const int kPlatformMetric = 1;
 const int kOsMetric = 3;
 const int kProcessorMetric = 6;
@@ -89,6 +90,32 @@ const char kSchema[] =
     " FOREIGN KEY (result_id, section_position, benchmark_position)"
     "  REFERENCES result_benchmarks(result_id, section_position, position));";
 
+// Version 3: what lists need without reading the whole results table. Distinct processor names
+// with their counts (a processor search matches these few names, then reads its results through
+// results_by_processor_id), and the count of each score per processor (a result's standing among
+// its processor's results adds these up instead of scanning them).
+const char kSearchTables[] =
+    "CREATE TABLE processor_names ("
+    " name TEXT PRIMARY KEY,"
+    " results BIGINT NOT NULL);"
+    "CREATE TABLE processor_scores ("
+    " processor TEXT NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " results BIGINT NOT NULL,"
+    " PRIMARY KEY (processor, score));";
+const char kSearchIndex[] = "CREATE INDEX results_by_processor_id ON results(processor, id);";
+const char kFillSearchTables[] =
+    "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
+    " GROUP BY processor;"
+    "INSERT INTO processor_scores (processor, score, results)"
+    " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;";
+const char kCountProcessor[] =
+    "INSERT INTO processor_names (name, results) VALUES (?, 1)"
+    " ON CONFLICT (name) DO UPDATE SET results = processor_names.results + 1";
+const char kCountScore[] =
+    "INSERT INTO processor_scores (processor, score, results) VALUES (?, ?, 1)"
+    " ON CONFLICT (processor, score) DO UPDATE SET results = processor_scores.results + 1";
+
 const char kVersionTable[] = "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)";
 const char kReadVersion[] = "SELECT MAX(version) FROM schema_version";
 const char kWriteVersion[] = "INSERT INTO schema_version (version) VALUES (?)";
@@ -147,30 +174,45 @@ const char kSelectClaimInfo[] =
 const char kSelectDocument[] = "SELECT document FROM result_documents WHERE result_id = ?";
 const char kCountResults[] = "SELECT COUNT(*) FROM results";
 
-// The search's condition; %FOLD(x)% lower-cases column x for LIKE, as the dialect says. Every
-// filter is a bound pair (the filter itself, its LIKE pattern) that is inert when empty.
-const char kSearchFrom[] =
-    " FROM results r"
-    " WHERE (? = '' OR %FOLD(r.processor)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR %FOLD(r.platform)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR %FOLD(r.os)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR %FOLD(r.version)% LIKE ? ESCAPE '\\')"
-    " AND (? = '' OR r.profile_id = (SELECT id FROM profiles WHERE name = ?))"
-    " AND (? < 0 OR r.score >= ?) AND (? < 0 OR r.score <= ?)";
-// Counting needs no profile names: the join is only for the page's rows.
+// Which conditions a search has. Each combination gets a statement of its own, so that every
+// condition is one an index can serve (an "unset, or ..." condition serves none).
+enum SearchPart : unsigned {
+    kByProcessor = 1u << 0,
+    kByProcessorExact = 1u << 1,
+    kByPlatform = 1u << 2,
+    kByOs = 1u << 3,
+    kByVersion = 1u << 4,
+    kByProfile = 1u << 5,
+    kByMinScore = 1u << 6,
+    kByMaxScore = 1u << 7,
+    kOlderThan = 1u << 8,
+    kNewerThan = 1u << 9,
+    kDense = 1u << 10,     // the processor's results are common: walk the ids, not the index
+    kCounting = 1u << 11,  // the bounded count, not the page
+};
+const unsigned kIdBounds = kOlderThan | kNewerThan;
+// Profile names are looked up for the page's rows only.
 const char kSearchColumns[] =
     "SELECT r.id, r.score, r.created, r.version, r.processor, r.platform, r.os,"
     " (SELECT name FROM profiles p WHERE p.id = r.profile_id)";
-const char kSearchOrder[] = " ORDER BY r.id DESC LIMIT ? OFFSET ?";
+// Counts that the processor table answers exactly, without reading results.
+const char kCountAll[] = "SELECT COALESCE(SUM(results), 0) FROM processor_names";
+const char kCountExactProcessor[] =
+    "SELECT COALESCE(SUM(results), 0) FROM processor_names WHERE name = ?";
+// Results of the processors matching a search, and of all processors.
+const char kProcessorShare[] =
+    "SELECT COALESCE(SUM(CASE WHEN %FOLD(name)% LIKE ? ESCAPE '\\' THEN results ELSE 0 END), 0),"
+    " COALESCE(SUM(results), 0) FROM processor_names";
 
 const char kStandingOf[] = "SELECT processor, score FROM results WHERE id = ?";
 const char kStandingSummary[] =
-    "SELECT COUNT(*), MIN(score), MAX(score), SUM(CASE WHEN score > ? THEN 1 ELSE 0 END)"
-    " FROM results WHERE processor = ?";
+    "SELECT SUM(results), MIN(score), MAX(score), SUM(CASE WHEN score > ? THEN results ELSE 0 END)"
+    " FROM processor_scores WHERE processor = ?";
 // Bucket of each score: (score - min) * bins / width, width at least 1; the top score's bucket
 // (bins) is folded into the last one by the caller.
 const char kStandingHistogram[] =
-    "SELECT ((score - ?) * ?) / ?, COUNT(*) FROM results WHERE processor = ? GROUP BY 1";
+    "SELECT ((score - ?) * ?) / ?, SUM(results) FROM processor_scores WHERE processor = ?"
+    " GROUP BY 1";
 
 const char kSelectProfileHash[] = "SELECT password_hash FROM profiles WHERE name = ?";
 const char kSelectClaimTarget[] = "SELECT claim_key, profile_id FROM results WHERE id = ?";
@@ -374,8 +416,7 @@ public:
         : dialect(dialect),
           deadlines(deadlines),
           schema(replaced(replaced(kSchema, "%ID%", dialect.idColumn), "%BLOB%", dialect.blobType)),
-          searchPage(std::string(kSearchColumns) + withFolding(kSearchFrom, dialect) + kSearchOrder),
-          searchCount("SELECT COUNT(*)" + withFolding(kSearchFrom, dialect)),
+          processorShare(withFolding(kProcessorShare, dialect)),
           countStatements(countAttemptStatements()) {}
 
     bool open(const SqlConnector& connect, int connections, std::string* error);
@@ -407,15 +448,23 @@ private:
     bool migrateOldLayout(SqlSession& session);
     bool insertContent(SqlSession& session, int id, const DocumentSummary& summary);
     bool readContent(SqlSession& session, int id, DocumentSummary* summary);
-    std::vector<SqlValue> searchParameters(const ResultFilter& filter);
+    bool upgradeSearch(SqlSession& session);
+    bool countProcessor(SqlSession& session, const DocumentSummary& summary);
+    const char* searchStatement(unsigned parts);
+    std::string buildSearch(unsigned parts) const;
+    bool countMatches(SqlSession& session, const ResultFilter& filter, unsigned parts,
+                      const std::vector<SqlValue>& params, long long* count);
+    bool chooseDensity(SqlSession& session, const ResultFilter& filter, int limit, unsigned* parts,
+                       long long* matches);
     ClaimOutcome claimIn(SqlSession& session, int id, int key, const std::string& profile,
                          const std::string& knownHash, const std::string& newHash);
 
     const SqlDialect& dialect;
     const StoreDeadlines deadlines;
     const std::string schema;
-    const std::string searchPage;
-    const std::string searchCount;
+    const std::string processorShare;
+    std::mutex statementsLock;
+    std::map<unsigned, std::string> statements;  // by SearchPart set; kept: sessions hold them
     const std::vector<std::string> countStatements;  // by number of names, from one
     SessionPool pool;
     WriteTurn writeTurn;  // taken only where the dialect writes serially
@@ -466,9 +515,18 @@ bool SqlResultStore::prepareSchema(SqlSession& session) {
     if (!session.run(dialect.tableExists, {SqlValue::of(std::string("results"))}, &old) ||
         old.empty())
         return false;
-    const bool migrate = old[0].integer(0) > 0;
-    if (migrate ? !migrateOldLayout(session) : !session.script(schema)) return false;
-    return session.run(kWriteVersion, {SqlValue::of(kSchemaVersion)}, nullptr);
+    if (current == 0) {
+        const bool migrate = old[0].integer(0) > 0;
+        if (migrate ? !migrateOldLayout(session) : !session.script(schema)) return false;
+    }
+    return upgradeSearch(session) &&
+           session.run(kWriteVersion, {SqlValue::of(kSchemaVersion)}, nullptr);
+}
+
+// From version 2: the tables and index that keep lists and standings from scanning results.
+bool SqlResultStore::upgradeSearch(SqlSession& session) {
+    return session.script(kSearchTables) && session.script(kSearchIndex) &&
+           session.script(kFillSearchTables);
 }
 
 // Earlier servers kept one table: results with the document and a few columns. Its profiles
@@ -523,8 +581,14 @@ bool SqlResultStore::addResult(const std::string& document, const DocumentSummar
         *id = static_cast<int>(rowId);
         return session.run(kInsertDocument, {SqlValue::of(*id), SqlValue::blob(document)},
                            nullptr) &&
-               insertContent(session, *id, summary);
+               countProcessor(session, summary) && insertContent(session, *id, summary);
     }, error);
+}
+
+bool SqlResultStore::countProcessor(SqlSession& session, const DocumentSummary& summary) {
+    const SqlValue processor = SqlValue::of(metricValue(summary, kProcessorMetric));
+    return session.run(kCountProcessor, {processor}, nullptr) &&
+           session.run(kCountScore, {processor, SqlValue::of(summary.score)}, nullptr);
 }
 
 // Each table's rows go in one batch: a document's hundreds of rows cost four round trips.
@@ -652,40 +716,126 @@ bool SqlResultStore::findDocument(int id, std::string* document) {
     return true;
 }
 
-std::vector<SqlValue> SqlResultStore::searchParameters(const ResultFilter& filter) {
-    std::vector<SqlValue> params;
-    for (const std::string* text : {&filter.processor, &filter.platform, &filter.os,
-                                    &filter.version}) {
-        params.push_back(SqlValue::of(*text));
-        params.push_back(SqlValue::of(containsPattern(*text)));
-    }
-    params.push_back(SqlValue::of(filter.profile));
-    params.push_back(SqlValue::of(filter.profile));
-    for (int bound : {filter.minScore, filter.maxScore}) {
-        params.push_back(SqlValue::of(bound));
-        params.push_back(SqlValue::of(bound));
-    }
-    return params;
+// The parts of `filter` and their parameters, in the order buildSearch writes them.
+unsigned searchParts(const ResultFilter& filter, bool bounds, std::vector<SqlValue>* params) {
+    unsigned parts = 0;
+    auto add = [&](unsigned part, SqlValue value) {
+        parts |= part;
+        params->push_back(std::move(value));
+    };
+    if (!filter.processor.empty())
+        add(filter.processorExact ? kByProcessorExact : kByProcessor,
+            SqlValue::of(filter.processorExact ? filter.processor : containsPattern(filter.processor)));
+    if (!filter.platform.empty()) add(kByPlatform, SqlValue::of(containsPattern(filter.platform)));
+    if (!filter.os.empty()) add(kByOs, SqlValue::of(containsPattern(filter.os)));
+    if (!filter.version.empty()) add(kByVersion, SqlValue::of(containsPattern(filter.version)));
+    if (!filter.profile.empty()) add(kByProfile, SqlValue::of(filter.profile));
+    if (filter.minScore >= 0) add(kByMinScore, SqlValue::of(filter.minScore));
+    if (filter.maxScore >= 0) add(kByMaxScore, SqlValue::of(filter.maxScore));
+    if (bounds && filter.olderThan > 0) add(kOlderThan, SqlValue::of(filter.olderThan));
+    if (bounds && filter.newerThan > 0) add(kNewerThan, SqlValue::of(filter.newerThan));
+    return parts;
+}
+
+std::string SqlResultStore::buildSearch(unsigned parts) const {
+    const std::string fold = dialect.foldStart, unfold = dialect.foldEnd;
+    auto like = [&](const char* column) {
+        return fold + column + unfold + " LIKE ? ESCAPE '\\'";
+    };
+    std::vector<std::string> conditions;
+    // Dense: a condition no index serves, so that the planner walks the ids (see the dialects).
+    if (parts & kByProcessor)
+        conditions.push_back(parts & kDense ? withFolding(dialect.denseProcessor, dialect)
+                                            : "r.processor IN (SELECT name FROM processor_names"
+                                              " WHERE " + like("name") + ")");
+    if (parts & kByProcessorExact) conditions.push_back("r.processor = ?");
+    if (parts & kByPlatform) conditions.push_back(like("r.platform"));
+    if (parts & kByOs) conditions.push_back(like("r.os"));
+    if (parts & kByVersion) conditions.push_back(like("r.version"));
+    if (parts & kByProfile)
+        conditions.push_back("r.profile_id = (SELECT id FROM profiles WHERE name = ?)");
+    if (parts & kByMinScore) conditions.push_back("r.score >= ?");
+    if (parts & kByMaxScore) conditions.push_back("r.score <= ?");
+    if (parts & kOlderThan) conditions.push_back("r.id < ?");
+    if (parts & kNewerThan) conditions.push_back("r.id > ?");
+    std::string where;
+    for (const std::string& condition : conditions)
+        where += (where.empty() ? " WHERE " : " AND ") + condition;
+    if (parts & kCounting)
+        return "SELECT COUNT(*) FROM (SELECT 1 FROM results r" + where + " LIMIT " +
+               std::to_string(kCountBound + 1) + ") bounded";
+    return kSearchColumns + std::string(" FROM results r") + where + " ORDER BY r.id " +
+           (parts & kNewerThan ? "ASC" : "DESC") + " LIMIT ? OFFSET ?";
+}
+
+const char* SqlResultStore::searchStatement(unsigned parts) {
+    std::lock_guard<std::mutex> guard(statementsLock);
+    auto found = statements.find(parts);
+    if (found == statements.end()) found = statements.emplace(parts, buildSearch(parts)).first;
+    return found->second.c_str();
+}
+
+// Up to kCountBound + 1 matches of the filter (without its id bounds). An unfiltered list and
+// a processor named exactly are counted by the processor table (as is a processor search alone,
+// by chooseDensity); the rest stop at the bound.
+bool SqlResultStore::countMatches(SqlSession& session, const ResultFilter& filter, unsigned parts,
+                                  const std::vector<SqlValue>& params, long long* count) {
+    SqlRows rows;
+    const unsigned filters = parts & ~(kIdBounds | kDense);
+    const bool ok =
+        filters == 0 ? session.run(kCountAll, {}, &rows)
+        : filters == kByProcessorExact
+            ? session.run(kCountExactProcessor, {SqlValue::of(filter.processor)}, &rows)
+            : session.run(searchStatement(filters | kCounting), params, &rows);
+    if (!ok || rows.empty()) return false;
+    *count = rows[0].integer(0);
+    return true;
+}
+
+// A processor search reads its processors' results through their index and sorts them, or walks
+// all results newest first until the page is full: the first costs the number of matches, the
+// second the page size times (all results / matches). The cheaper way is taken.
+bool SqlResultStore::chooseDensity(SqlSession& session, const ResultFilter& filter, int limit,
+                                   unsigned* parts, long long* matches) {
+    if (!(*parts & kByProcessor)) return true;
+    SqlRows rows;
+    if (!session.run(processorShare.c_str(), {SqlValue::of(containsPattern(filter.processor))},
+                     &rows) ||
+        rows.empty())
+        return false;
+    *matches = rows[0].integer(0);
+    const double share = static_cast<double>(*matches);
+    if (share * share > 0.25 * (limit + 1) * static_cast<double>(rows[0].integer(1))) *parts |= kDense;
+    return true;
 }
 
 bool SqlResultStore::search(const ResultFilter& filter, long long offset, int limit,
                             ResultPage* page, std::string* error) {
-    if (offset < 0 || limit < 1 || limit > 1000) {
+    if (offset < 0 || limit < 1 || limit > 1000 || filter.olderThan < 0 || filter.newerThan < 0) {
         if (error) *error = "offset or limit out of range";
         return false;
     }
-    std::vector<SqlValue> params = searchParameters(filter);
+    std::vector<SqlValue> countParams, params;
+    searchParts(filter, false, &countParams);
+    unsigned parts = searchParts(filter, true, &params);
     Lease session(&pool, deadlines.statementMs);
-    SqlRows count, rows;
-    bool ok = session->run(searchCount.c_str(), params, &count) && !count.empty();
-    params.push_back(SqlValue::of(limit));
+    long long count = 0;
+    SqlRows rows;
+    bool ok = chooseDensity(*session, filter, limit, &parts, &count) &&
+              ((parts & ~(kIdBounds | kDense)) == kByProcessor ||
+               countMatches(*session, filter, parts, countParams, &count));
+    params.push_back(SqlValue::of(limit + 1));  // one more tells whether another page follows
     params.push_back(SqlValue::of(offset));
-    ok = ok && session->run(searchPage.c_str(), params, &rows);
+    ok = ok && session->run(searchStatement(parts), params, &rows);
     if (session.failed(ok)) {
         if (error) *error = session->error();
         return false;
     }
-    page->total = count[0].integer(0);
+    page->total = std::min(count, kCountBound + 1);
+    page->totalExact = count <= kCountBound;
+    page->more = rows.size() > static_cast<size_t>(limit);
+    if (page->more) rows.pop_back();
+    if (parts & kNewerThan) std::reverse(rows.begin(), rows.end());
     page->results.clear();
     for (const SqlRow& row : rows) {
         ResultListing item;
@@ -862,6 +1012,8 @@ const SqlDialect& sqliteDialect() {
         "",  // SQLite's LIKE ignores the case of ASCII letters itself
         "",  // AUTOINCREMENT follows the highest id inserted
         true,
+        // One LIKE a row: SQLite walks the ids newest first, as nothing else serves the order.
+        "%FOLD(r.processor)% LIKE ? ESCAPE '\\'",
     };
     return dialect;
 }
@@ -881,6 +1033,11 @@ const SqlDialect& postgresqlDialect() {
         "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results"
         " HAVING MAX(id) IS NOT NULL",
         false,
+        // The matching names once, as an array: PostgreSQL cannot estimate a pattern on rows or
+        // names, and with these it sorts every match or joins name by name; with an array of an
+        // expression it walks the primary key backwards and stops at the page's end.
+        "(r.processor || '') = ANY (ARRAY(SELECT name FROM processor_names"
+        " WHERE %FOLD(name)% LIKE ? ESCAPE '\\'))",
     };
     return dialect;
 }

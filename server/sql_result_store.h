@@ -22,6 +22,7 @@ struct SqlDialect {
     const char* foldEnd;         // ... up to here ("" and "" where LIKE ignores ASCII case)
     const char* afterExplicitIds;  // keeps the numbering past ids inserted by hand ("" if none)
     bool serialWrites;           // one writer at a time within the process
+    const char* denseProcessor;  // r.processor matching a pattern, walked rather than looked up
 };
 
 const SqlDialect& sqliteDialect();

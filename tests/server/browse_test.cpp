@@ -118,6 +118,53 @@ TEST(BrowseTest, EveryPageEscapesDocumentText) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(has(pages[i], "<meta name=\"viewport\"")) << i;
 }
 
+// Past the count bound a list says so and pages by key: Older leads past the last row shown,
+// Newer back before the first, and every hop shows the neighbouring rows with no gap.
+TEST(BrowseTest, LargeListsSayMoreThanTheBoundAndPageByKey) {
+    FakeResultStore store;
+    const int count = static_cast<int>(kCountBound) + 5;
+    for (int i = 1; i <= count; ++i) addSample(store, i % 3000, i % 2 ? "Fast CPU" : "Slow CPU");
+    const std::string first = searchReply(store, params({{"per_page", "2"}})).body;
+    EXPECT_TRUE(has(first, "<p>more than 10,000 results, newest first.</p>")) << first.substr(0, 2000);
+    const std::string older = "/?per_page=2&amp;before=" + std::to_string(count - 1);
+    EXPECT_TRUE(has(first, "<a href=\"" + older + "\" rel=\"next\">"));
+    EXPECT_FALSE(has(first, "rel=\"prev\""));
+    EXPECT_FALSE(has(first, "Newest"));
+
+    const std::string second =
+        searchReply(store, params({{"per_page", "2"}, {"before", std::to_string(count - 1)}})).body;
+    EXPECT_TRUE(has(second, ">" + std::to_string(count - 2) + "</a>"));
+    EXPECT_TRUE(has(second, ">" + std::to_string(count - 3) + "</a>"));
+    EXPECT_TRUE(has(second, "<a href=\"/?per_page=2\">"));  // the newest page
+    EXPECT_TRUE(has(second, "<a href=\"/?per_page=2&amp;after=" + std::to_string(count - 2) +
+                                "\" rel=\"prev\">"));
+    EXPECT_TRUE(has(second, "<a href=\"/?per_page=2&amp;before=" + std::to_string(count - 3) +
+                                "\" rel=\"next\">"));
+    // Back from there: the two rows just newer, and no Newer link on the newest page.
+    const std::string back =
+        searchReply(store, params({{"per_page", "2"}, {"after", std::to_string(count - 2)}})).body;
+    EXPECT_TRUE(has(back, ">" + std::to_string(count) + "</a>"));
+    EXPECT_TRUE(has(back, ">" + std::to_string(count - 1) + "</a>"));
+    EXPECT_FALSE(has(back, "rel=\"prev\""));
+    // The oldest page has no Older link; an old page-number address still answers its rows.
+    const std::string oldest = searchReply(store, params({{"per_page", "2"}, {"before", "3"}})).body;
+    EXPECT_TRUE(has(oldest, "rel=\"prev\""));
+    EXPECT_FALSE(has(oldest, "rel=\"next\""));
+    const std::string numbered = searchReply(store, params({{"per_page", "2"}, {"page", "3"}})).body;
+    EXPECT_TRUE(has(numbered, ">" + std::to_string(count - 4) + "</a>"));
+    EXPECT_TRUE(has(numbered, "before=" + std::to_string(count - 5) + "\" rel=\"next\""));
+    // A filter that matches fewer than the bound is counted and numbered as before.
+    const std::string some = searchReply(store, params({{"processor", "fast"}})).body;
+    EXPECT_TRUE(has(some, "5003 results, newest first; page 1 of 101."));
+
+    const std::string json = apiSearchReply(store, params({{"per_page", "2"}})).body;
+    EXPECT_TRUE(has(json, "\"total\":10000,\"total_exact\":false,\"page\":1,\"per_page\":2,"
+                          "\"pages\":null,\"newer\":null,\"older\":\"/api/search?per_page=2\\u0026before=" +
+                          std::to_string(count - 1) + "\"")) << json.substr(0, 300);
+    EXPECT_EQ(searchReply(store, params({{"before", "1"}, {"after", "2"}})).status, 400);
+    EXPECT_EQ(searchReply(store, params({{"before", "x"}})).status, 400);
+}
+
 TEST(BrowseTest, ListsPageNewestFirstWithLinksThatKeepTheFilter) {
     FakeResultStore store;
     for (int i = 1; i <= 7; ++i) addSample(store, 100 * i, "Fast CPU & co");

@@ -73,14 +73,24 @@ public:
             return false;
         }
         std::lock_guard<std::mutex> hold(lock);
-        page->results.clear();
-        page->total = 0;
-        for (auto it = results.rbegin(); it != results.rend(); ++it) {
-            const ResultListing item = listing(*it);
-            if (!matches(filter, item)) continue;
-            if (page->total >= offset && page->total < offset + limit) page->results.push_back(item);
-            ++page->total;
+        std::vector<ResultListing> all;  // newest first, without the id bounds
+        for (auto it = results.rbegin(); it != results.rend(); ++it)
+            if (matches(filter, listing(*it))) all.push_back(listing(*it));
+        page->total = std::min<long long>(static_cast<long long>(all.size()), kCountBound + 1);
+        page->totalExact = static_cast<long long>(all.size()) <= kCountBound;
+        std::vector<ResultListing> window;  // in the direction of travel
+        if (filter.newerThan > 0) {
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (it->id > filter.newerThan) window.push_back(*it);
+        } else {
+            for (const ResultListing& item : all)
+                if (filter.olderThan <= 0 || item.id < filter.olderThan) window.push_back(item);
         }
+        page->results.clear();
+        for (size_t i = static_cast<size_t>(offset); i < window.size() && page->results.size() < static_cast<size_t>(limit); ++i)
+            page->results.push_back(window[i]);
+        page->more = window.size() > static_cast<size_t>(offset) + static_cast<size_t>(limit);
+        if (filter.newerThan > 0) std::reverse(page->results.begin(), page->results.end());
         return true;
     }
     bool processorStanding(int id, int bins, ProcessorStanding* standing) override {
@@ -186,7 +196,9 @@ private:
         return part.empty() || lower(text).find(lower(part)) != std::string::npos;
     }
     static bool matches(const ResultFilter& f, const ResultListing& item) {
-        return contains(item.processor, f.processor) && contains(item.platform, f.platform) &&
+        const bool processor = f.processorExact ? f.processor.empty() || item.processor == f.processor
+                                                : contains(item.processor, f.processor);
+        return processor && contains(item.platform, f.platform) &&
                contains(item.os, f.os) && contains(item.version, f.version) &&
                (f.profile.empty() || item.profile == f.profile) &&
                (f.minScore < 0 || item.score >= f.minScore) &&

@@ -279,6 +279,72 @@ TEST_P(ResultStoreTest, SearchPagesAndListsTheFields) {
     EXPECT_FALSE(store->search(ResultFilter(), -1, 10, &page, &error));
 }
 
+// Pages by key, both ways, for filters on each of the two plans a processor search can take
+// (pages of 2 make a search matching 3 or more of the 9 results walk the ids instead of the
+// index): every match once, in order, and `more` true exactly until the last page.
+TEST_P(ResultStoreTest, KeysetPagesWalkEveryMatchOnceBothWays) {
+    seed();
+    const ResultFilter filters[] = {filter(""), filter("ryzen"), filter("INTEL"),
+                                    filter("ryzen", "", "debian"), filter("", "", "", "", "alice"),
+                                    filter("nothing like it")};
+    for (const ResultFilter& base : filters) {
+        std::vector<int> expected;  // newest first
+        for (size_t i = sizeof kSeeds / sizeof kSeeds[0]; i-- > 0;)
+            if (matches(kSeeds[i], base)) expected.push_back(ids[i]);
+        std::vector<int> older, newer;
+        ResultFilter f = base;
+        for (int turn = 0; turn < 10; ++turn) {
+            ResultPage page;
+            ASSERT_TRUE(store->search(f, 0, 2, &page, nullptr)) << base.processor;
+            EXPECT_EQ(page.total, static_cast<long long>(expected.size()));
+            EXPECT_TRUE(page.totalExact);
+            for (const ResultListing& item : page.results) older.push_back(item.id);
+            EXPECT_EQ(page.more, older.size() < expected.size()) << base.processor;
+            if (!page.more) break;
+            f.olderThan = page.results.back().id;
+        }
+        EXPECT_EQ(older, expected) << base.processor;
+        // Back from the oldest match: every newer one (0 would be no bound, so the oldest stays).
+        if (!expected.empty()) expected.pop_back();
+        f = base;
+        f.newerThan = older.empty() ? 0 : older.back();
+        for (int turn = 0; turn < 10 && !expected.empty(); ++turn) {
+            ResultPage page;
+            ASSERT_TRUE(store->search(f, 0, 2, &page, nullptr)) << base.processor;
+            // Each page still lists newest first; pages come oldest first.
+            for (auto it = page.results.rbegin(); it != page.results.rend(); ++it)
+                newer.insert(newer.begin(), it->id);
+            EXPECT_EQ(page.more, newer.size() < expected.size()) << base.processor;
+            if (!page.more) break;
+            f.newerThan = page.results.front().id;
+        }
+        EXPECT_EQ(newer, expected) << base.processor;
+    }
+}
+
+TEST_P(ResultStoreTest, ExactProcessorMatchesTheWholeTextOnly) {
+    seed();
+    ResultFilter exact = filter("AMD Ryzen 5 3600");
+    exact.processorExact = true;
+    ResultPage page;
+    ASSERT_TRUE(store->search(exact, 0, 10, &page, nullptr));
+    EXPECT_EQ(page.total, 4);
+    ASSERT_EQ(page.results.size(), 4u);
+    EXPECT_EQ(page.results[0].id, ids[8]);
+    exact.olderThan = ids[7];
+    ASSERT_TRUE(store->search(exact, 0, 1, &page, nullptr));
+    ASSERT_EQ(page.results.size(), 1u);
+    EXPECT_EQ(page.results[0].id, ids[6]);
+    EXPECT_TRUE(page.more);
+    for (const char* text : {"amd ryzen 5 3600", "Ryzen 5"}) {
+        exact = filter(text);
+        exact.processorExact = true;
+        ASSERT_TRUE(store->search(exact, 0, 10, &page, nullptr));
+        EXPECT_EQ(page.total, 0) << text;
+        EXPECT_TRUE(page.results.empty()) << text;
+    }
+}
+
 TEST_P(ResultStoreTest, ProcessorStandingCountsOnlyTheSameProcessor) {
     seed();  // "AMD Ryzen 5 3600": 1800, 2000, 1800, 1200
     ProcessorStanding standing;
@@ -453,6 +519,49 @@ TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
     store = openResultStore(path, &error);
     ASSERT_TRUE(store) << error;
     EXPECT_EQ(store->resultCount(), 3);
+    // The processor counts were made from the migrated rows, then kept by the upload.
+    ASSERT_TRUE(store->search(filter("OLD <"), 0, 10, &page, &error)) << error;
+    EXPECT_EQ(page.total, 2);
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(id, 4, &standing));
+    EXPECT_EQ(standing.count, 2);
+    EXPECT_EQ(standing.rank, 1);
+}
+
+// A database of the layout before the processor counts gets them from its rows when opened.
+TEST(ResultStoreMigrationTest, CountsAreMadeForDatabasesWithoutThem) {
+    testing::TempDir dir;
+    const std::string path = dir.path + "/results.db";
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    int id = 0;
+    for (int score : {700, 900, 900}) {
+        DocumentSummary summary = summaryOf(kSeeds[1]);
+        summary.score = score;
+        ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
+    }
+    store.reset();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "DROP TABLE processor_names; DROP TABLE processor_scores;"
+                           "DROP INDEX results_by_processor_id;"
+                           "DELETE FROM schema_version; INSERT INTO schema_version VALUES (2);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    ResultPage page;
+    ASSERT_TRUE(store->search(filter("ryzen"), 0, 10, &page, &error)) << error;
+    EXPECT_EQ(page.total, 3);
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(1, 2, &standing));
+    EXPECT_EQ(standing.count, 3);
+    EXPECT_EQ(standing.rank, 3);
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
 }
 
 }  // namespace

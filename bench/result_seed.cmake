@@ -1,0 +1,6 @@
+# The bulk seeder writes straight into the server's tables through its own sessions.
+if(TARGET zephyrant_server_lib)
+    target_link_libraries(bench_result_seed PRIVATE zephyrant_server_lib)
+else()
+    set_target_properties(bench_result_seed PROPERTIES EXCLUDE_FROM_ALL ON)
+endif()

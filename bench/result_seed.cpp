@@ -1,0 +1,379 @@
+// bench_result_seed DATABASE [COUNT]: fills an empty result database of either engine (an SQLite
+// file or a postgresql:// URI) with COUNT (default 1,000,000) realistic results in one bulk load:
+// a few hundred processors of uneven popularity, their operating systems and versions, scores
+// spread around each processor's own level, dates over five years, some claimed by profiles, and
+// each result's signed document with its content in the tables. Same seed, same database.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/document_summary.h"
+#include "server/postgresql_session.h"
+#include "server/result_store.h"
+#include "server/sqlite_session.h"
+#include "tests/support/sample_document.h"
+
+namespace {
+
+using zephyrant::SqlRows;
+using zephyrant::SqlSession;
+using zephyrant::SqlValue;
+
+const int kRowsPerStatement = 200;  // rows of one multi-row INSERT
+const long long kFirstDate = 1609459200;  // 2021-01-01
+const long long kDateSpan = 5LL * 365 * 86400;
+const int kProfiles = 2000;
+
+// Deterministic and cheap: the same figures on every run.
+struct Random {
+    unsigned long long state = 0x9E3779B97F4A7C15ull;
+    unsigned long long next() {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    }
+    double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
+    int below(int n) { return static_cast<int>(next() % static_cast<unsigned long long>(n)); }
+    double normal() {
+        const double u = std::max(unit(), 1e-12), v = unit();
+        return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+    }
+};
+
+struct Processor {
+    std::string name;
+    int level;       // typical score
+    int threads;
+    bool arm;
+};
+
+void addFamily(std::vector<Processor>* all, Random* random, const char* pattern, int from, int to,
+               int step, int level, int spread, int threads, bool arm) {
+    for (int n = from; n <= to; n += step) {
+        char name[160];
+        std::snprintf(name, sizeof name, pattern, n);
+        all->push_back({name, level + random->below(spread), threads, arm});
+    }
+}
+
+// About three hundred names shaped like those processors report.
+std::vector<Processor> processors(Random* random) {
+    std::vector<Processor> all;
+    addFamily(&all, random, "Intel(R) Core(TM) i3-%dT CPU @ 3.10GHz", 2100, 2140, 10, 600, 200, 4, false);
+    addFamily(&all, random, "Intel(R) Core(TM) i5-%d CPU @ 3.00GHz", 6400, 6600, 50, 900, 300, 4, false);
+    addFamily(&all, random, "Intel(R) Core(TM) i5-%dK CPU @ 3.50GHz", 8400, 9600, 100, 1200, 300, 6, false);
+    addFamily(&all, random, "Intel(R) Core(TM) i7-%dK CPU @ 3.70GHz", 6700, 9700, 100, 1500, 400, 8, false);
+    addFamily(&all, random, "Intel(R) Core(TM) i7-%dU CPU @ 1.80GHz", 8550, 8650, 50, 900, 300, 8, false);
+    addFamily(&all, random, "11th Gen Intel(R) Core(TM) i5-%dH @ 2.70GHz", 11300, 11500, 100, 1500, 300, 12, false);
+    addFamily(&all, random, "12th Gen Intel(R) Core(TM) i7-%dH", 12600, 12800, 100, 2300, 400, 20, false);
+    addFamily(&all, random, "13th Gen Intel(R) Core(TM) i9-%dK", 13900, 13900, 1, 3400, 400, 32, false);
+    addFamily(&all, random, "Intel(R) Core(TM) i9-%dK CPU @ 3.60GHz", 9900, 10900, 1000, 2200, 300, 16, false);
+    addFamily(&all, random, "Intel(R) Xeon(R) CPU E5-26%d v4 @ 2.20GHz", 20, 99, 3, 1100, 400, 40, false);
+    addFamily(&all, random, "Intel(R) Xeon(R) Gold 6%d CPU @ 2.50GHz", 130, 260, 10, 1900, 600, 48, false);
+    addFamily(&all, random, "Intel(R) Xeon(R) Platinum 8%d CPU @ 2.60GHz", 160, 380, 20, 2600, 700, 96, false);
+    addFamily(&all, random, "Intel(R) Celeron(R) N%d CPU @ 1.10GHz", 4000, 4120, 20, 300, 100, 2, false);
+    addFamily(&all, random, "Intel(R) Pentium(R) Silver N%d CPU @ 1.10GHz", 5000, 5030, 30, 400, 100, 4, false);
+    addFamily(&all, random, "AMD Ryzen 3 %d 4-Core Processor", 1200, 5300, 300, 800, 300, 8, false);
+    addFamily(&all, random, "AMD Ryzen 5 %dX 6-Core Processor", 1600, 7600, 400, 1300, 500, 12, false);
+    addFamily(&all, random, "AMD Ryzen 5 %dU with Radeon Graphics", 4500, 7500, 500, 1100, 400, 12, false);
+    addFamily(&all, random, "AMD Ryzen 7 %dX 8-Core Processor", 1700, 7700, 300, 1700, 600, 16, false);
+    addFamily(&all, random, "AMD Ryzen 7 %dH with Radeon Graphics", 4800, 7800, 500, 1600, 500, 16, false);
+    addFamily(&all, random, "AMD Ryzen 9 %dX 12-Core Processor", 3900, 7900, 1000, 2800, 600, 24, false);
+    addFamily(&all, random, "AMD Ryzen 9 %dX 16-Core Processor", 3950, 7950, 1000, 3300, 600, 32, false);
+    addFamily(&all, random, "AMD Ryzen Threadripper %dX 32-Core Processor", 2990, 3970, 980, 3600, 900, 64, false);
+    addFamily(&all, random, "AMD EPYC 7%d 32-Core Processor", 302, 773, 50, 3000, 900, 64, false);
+    addFamily(&all, random, "AMD EPYC 9%d 96-Core Processor", 454, 654, 100, 4500, 900, 192, false);
+    addFamily(&all, random, "AMD Athlon(tm) II X%d 250 Processor", 2, 4, 2, 250, 100, 2, false);
+    addFamily(&all, random, "AMD FX(tm)-%d Eight-Core Processor", 8150, 8350, 100, 700, 200, 8, false);
+    addFamily(&all, random, "Apple M%d", 1, 3, 1, 2100, 500, 8, true);
+    addFamily(&all, random, "Apple M%d Pro", 1, 3, 1, 2700, 500, 10, true);
+    addFamily(&all, random, "Apple M%d Max", 1, 3, 1, 3100, 500, 12, true);
+    addFamily(&all, random, "ARM Cortex-A%d", 53, 78, 4, 200, 300, 4, true);
+    addFamily(&all, random, "Neoverse-N%d", 1, 2, 1, 1800, 600, 64, true);
+    addFamily(&all, random, "Ampere(R) Altra(R) Q80-%d", 26, 33, 7, 2600, 500, 80, true);
+    addFamily(&all, random, "Raspberry Pi %d Model B Rev 1.4 (Cortex-A72)", 4, 4, 1, 250, 50, 4, true);
+    addFamily(&all, random, "Qualcomm Snapdragon %d", 835, 888, 10, 700, 300, 8, true);
+    // Popularity follows the shuffled order, so every family has common and rare members.
+    for (size_t i = all.size() - 1; i > 0; --i)
+        std::swap(all[i], all[static_cast<size_t>(random->below(static_cast<int>(i + 1)))]);
+    return all;
+}
+
+const char* const kLinux[] = {"Ubuntu 22.04.3 LTS", "Ubuntu 20.04.6 LTS", "Ubuntu 24.04 LTS",
+                              "Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 11 (bullseye)",
+                              "Fedora Linux 39 (Workstation Edition)", "Arch Linux",
+                              "Rocky Linux 9.3 (Blue Onyx)", "openSUSE Tumbleweed",
+                              "Linux Mint 21.2"};
+const char* const kWindows[] = {"Windows 10 Pro 22H2", "Windows 11 Pro 23H2", "Windows 11 Home 22H2",
+                                "Windows Server 2022 Standard"};
+const char* const kMac[] = {"macOS 13.6 Ventura", "macOS 14.2 Sonoma", "macOS 12.7 Monterey"};
+const char* const kVersions[] = {"Zephyrant 2.0.4", "Zephyrant 2.1.9", "Zephyrant 2.1.12",
+                                 "Zephyrant 2.1.13"};
+
+template <size_t N>
+const char* pick(Random* random, const char* const (&list)[N]) {
+    return list[random->below(static_cast<int>(N))];
+}
+
+// One result's document: the program's layout with this machine's figures.
+std::string makeDocument(Random* random, const Processor& cpu, long long age) {
+    const bool windows = !cpu.arm && random->below(10) < 4;
+    const bool mac = cpu.arm && cpu.name.compare(0, 5, "Apple") == 0;
+    const std::string platform = mac ? "macOS ARM (64-bit)"
+                                 : windows ? "Windows x86 (64-bit)"
+                                 : cpu.arm ? "Linux ARM (64-bit)" : "Linux x86 (64-bit)";
+    const std::string os = mac ? pick(random, kMac) : windows ? pick(random, kWindows) : pick(random, kLinux);
+    // Newer results run newer versions, mostly.
+    const int version = std::min(3, std::max(0, static_cast<int>(3 - age * 4 / kDateSpan + random->below(2) - 1)));
+    const double factor = std::exp(0.12 * random->normal());
+    auto scaled = [&](double weight) { return std::max(1, static_cast<int>(cpu.level * factor * weight)); };
+    const int total = scaled(1.0), integer = scaled(1.05), floating = scaled(0.97), memory = scaled(0.9);
+    const int memoryGiB = 4 << random->below(5);
+    char text[4096];
+    std::snprintf(text, sizeof text,
+        "<zephyrant version=\"%s\" checksum=\"\">\n<score>%d</score>\n<elapsed>%.1f</elapsed>\n"
+        "<metrics>\n"
+        "<metric id=\"1\" name=\"Platform\" value=\"%s\" ivalue=\"0\" />\n"
+        "<metric id=\"3\" name=\"Operating System\" value=\"%s\" ivalue=\"0\" />\n"
+        "<metric id=\"6\" name=\"Processor\" value=\"%s\" ivalue=\"0\" />\n"
+        "<metric id=\"8\" name=\"Logical Processors\" value=\"%d\" ivalue=\"%d\" />\n"
+        "<metric id=\"16\" name=\"Memory\" value=\"%d.0 GiB\" ivalue=\"%llu\" />\n"
+        "</metrics>\n<sections>\n"
+        "<section name=\"Integer\" id=\"1\" percent=\"%d\">\n<score>%d</score>\n<benchmarks>\n"
+        "<benchmark name=\"Blowfish\" id=\"101\" units=\"2\">\n<results>\n"
+        "<result threads=\"1\" simd=\"0\" result=\"%.1f\" comment=\"%.1f MB/sec\" score=\"%d\" percent=\"%d\" />\n"
+        "<result threads=\"%d\" simd=\"0\" result=\"%.1f\" comment=\"%.1f MB/sec\" score=\"%d\" percent=\"%d\" />\n"
+        "</results>\n</benchmark>\n"
+        "<benchmark name=\"Text Compress\" id=\"102\" units=\"2\">\n<results>\n"
+        "<result threads=\"%d\" simd=\"0\" result=\"%.1f\" comment=\"%.1f MB/sec\" score=\"%d\" percent=\"%d\" />\n"
+        "</results>\n</benchmark>\n</benchmarks>\n</section>\n"
+        "<section name=\"Floating Point\" id=\"2\" percent=\"%d\">\n<score>%d</score>\n<benchmarks>\n"
+        "<benchmark name=\"Mandelbrot\" id=\"201\" units=\"1\">\n<results>\n"
+        "<result threads=\"1\" simd=\"1\" result=\"%.1f\" comment=\"%.2f Gflop/s\" score=\"%d\" percent=\"%d\" />\n"
+        "<result threads=\"%d\" simd=\"1\" result=\"%.1f\" comment=\"%.2f Gflop/s\" score=\"%d\" percent=\"%d\" />\n"
+        "</results>\n</benchmark>\n</benchmarks>\n</section>\n"
+        "<section name=\"Memory\" id=\"3\" percent=\"%d\">\n<score>%d</score>\n<benchmarks>\n"
+        "<benchmark name=\"Read Sequential\" id=\"302\" units=\"2\">\n<results>\n"
+        "<result threads=\"1\" simd=\"0\" result=\"%.1f\" comment=\"%.2f GB/sec\" score=\"%d\" percent=\"%d\" />\n"
+        "</results>\n</benchmark>\n</benchmarks>\n</section>\n"
+        "</sections>\n</zephyrant>\n",
+        kVersions[version], total, 55.0 + 15.0 * random->unit(), platform.c_str(), os.c_str(),
+        zephyrant::testing::escapeXml(cpu.name).c_str(), cpu.threads, cpu.threads, memoryGiB,
+        static_cast<unsigned long long>(memoryGiB) << 30,
+        integer / 100, integer,
+        integer * 48000.0, integer * 0.0458, integer, integer / 100,
+        cpu.threads, integer * 48000.0 * cpu.threads * 0.8, integer * 0.0458 * cpu.threads * 0.8,
+        integer, integer / 100,
+        cpu.threads, integer * 9000.0 * cpu.threads, integer * 0.0086 * cpu.threads, integer, integer / 100,
+        floating / 100, floating,
+        floating * 2.1e6, floating * 0.0021, floating, floating / 100,
+        cpu.threads, floating * 2.1e6 * cpu.threads * 0.85, floating * 0.0021 * cpu.threads * 0.85,
+        floating, floating / 100,
+        memory / 100, memory, memory * 1.2e7, memory * 0.0112, memory, memory / 100);
+    return zephyrant::testing::signDocument(text);
+}
+
+// Rows for one table, sent kRowsPerStatement at a time by one multi-row INSERT.
+class TableLoad {
+public:
+    TableLoad(const std::string& table, const std::string& columns, int width)
+        : width(width), single(statement(table, columns, 1)),
+          multiple(statement(table, columns, kRowsPerStatement)) {}
+
+    void add(std::vector<SqlValue> row) {
+        for (SqlValue& value : row) pending.push_back(std::move(value));
+    }
+    // Sends every whole statement's worth; the rest waits for more rows.
+    bool send(SqlSession& session) {
+        const size_t batch = static_cast<size_t>(width) * kRowsPerStatement;
+        size_t sent = 0;
+        std::vector<SqlValue> rows;
+        for (; pending.size() - sent >= batch; sent += batch) {
+            rows.assign(pending.begin() + sent, pending.begin() + sent + batch);
+            if (!session.run(multiple.c_str(), rows, nullptr)) return false;
+        }
+        pending.erase(pending.begin(), pending.begin() + sent);
+        return true;
+    }
+    bool finish(SqlSession& session) {
+        std::vector<std::vector<SqlValue>> rows;
+        for (size_t at = 0; at < pending.size(); at += width)
+            rows.emplace_back(pending.begin() + at, pending.begin() + at + width);
+        pending.clear();
+        return session.runEach(single.c_str(), rows);
+    }
+
+private:
+    std::string statement(const std::string& table, const std::string& columns, int rows) {
+        std::string row = "(";
+        for (int c = 0; c < width; ++c) row += c ? ",?" : "?";
+        row += ")";
+        std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES " + row;
+        for (int r = 1; r < rows; ++r) sql += "," + row;
+        return sql;
+    }
+    const int width;
+    const std::string single, multiple;
+    std::vector<SqlValue> pending;
+};
+
+SqlValue real(double value) { return std::isnan(value) ? SqlValue::null() : SqlValue::of(value); }
+
+std::string metric(const zephyrant::DocumentSummary& summary, int id) {
+    for (const auto& m : summary.metrics)
+        if (m.id == id) return m.value;
+    return std::string();
+}
+
+struct Loads {
+    TableLoad results{"results", "id, claim_key, version, checksum, score, elapsed, processor,"
+                      " platform, os, created, profile_id", 11};
+    TableLoad documents{"result_documents", "result_id, document", 2};
+    TableLoad metrics{"result_metrics", "result_id, position, metric_id, name, value, ivalue", 6};
+    TableLoad sections{"result_sections", "result_id, position, section_id, name, score, percent", 6};
+    TableLoad benchmarks{"result_benchmarks", "result_id, section_position, position, benchmark_id,"
+                         " name, units", 6};
+    TableLoad runs{"benchmark_results", "result_id, section_position, benchmark_position, position,"
+                   " threads, simd, rate, comment, score, percent", 10};
+    // Parents before children: a row's result is always in before the row itself.
+    bool send(SqlSession& s) {
+        return results.send(s) && documents.send(s) && metrics.send(s) && sections.send(s) &&
+               benchmarks.send(s) && runs.send(s);
+    }
+    bool finish(SqlSession& s) {
+        return results.finish(s) && documents.finish(s) && metrics.finish(s) &&
+               sections.finish(s) && benchmarks.finish(s) && runs.finish(s);
+    }
+};
+
+// The content rows of one result, as the server's own upload writes them.
+void addContent(Loads* loads, int id, const zephyrant::DocumentSummary& summary) {
+    for (size_t m = 0; m < summary.metrics.size(); ++m) {
+        const auto& metric = summary.metrics[m];
+        loads->metrics.add({SqlValue::of(id), SqlValue::of(static_cast<int>(m)), SqlValue::of(metric.id),
+                                    SqlValue::of(metric.name), SqlValue::of(metric.value),
+                                    SqlValue::of(static_cast<long long>(metric.ivalue))});
+    }
+    for (size_t p = 0; p < summary.sections.size(); ++p) {
+        const auto& section = summary.sections[p];
+        const SqlValue sp = SqlValue::of(static_cast<int>(p));
+        loads->sections.add({SqlValue::of(id), sp, SqlValue::of(section.id), SqlValue::of(section.name),
+                                     SqlValue::of(section.score), SqlValue::of(section.percent)});
+        for (size_t b = 0; b < section.benchmarks.size(); ++b) {
+            const auto& benchmark = section.benchmarks[b];
+            const SqlValue bp = SqlValue::of(static_cast<int>(b));
+            loads->benchmarks.add({SqlValue::of(id), sp, bp, SqlValue::of(benchmark.id),
+                                           SqlValue::of(benchmark.name), SqlValue::of(benchmark.units)});
+            for (size_t r = 0; r < benchmark.results.size(); ++r) {
+                const auto& run = benchmark.results[r];
+                loads->runs.add({SqlValue::of(id), sp, bp, SqlValue::of(static_cast<int>(r)),
+                                         SqlValue::of(run.threads), SqlValue::of(run.simd ? 1 : 0),
+                                         real(run.rate), SqlValue::of(run.comment), SqlValue::of(run.score),
+                                         SqlValue::of(run.percent)});
+            }
+        }
+    }
+}
+
+// Popular processors are far more common than rare ones (a power law over the list).
+const Processor& popularProcessor(Random* random, const std::vector<Processor>& all) {
+    const double u = random->unit();
+    return all[static_cast<size_t>(std::pow(u, 2.2) * static_cast<double>(all.size()))];
+}
+
+bool seed(SqlSession& s, int count, std::string* error) {
+    Random random;
+    const std::vector<Processor> cpus = processors(&random);
+    std::vector<std::vector<SqlValue>> profiles;
+    for (int p = 1; p <= kProfiles; ++p)  // a hash no password matches: seeded profiles never log in
+        profiles.push_back({SqlValue::of(p), SqlValue::of("lab-" + std::to_string(p)),
+                            SqlValue::of(std::string("seeded")), SqlValue::of(kFirstDate)});
+    if (!s.runEach("INSERT INTO profiles (id, name, password_hash, created) VALUES (?, ?, ?, ?)", profiles))
+        return false;
+    Loads loads;
+    for (int id = 1; id <= count; ++id) {
+        const Processor& cpu = popularProcessor(&random, cpus);
+        const long long created = kFirstDate + kDateSpan * (id - 1) / count + random.below(3600);
+        const std::string document = makeDocument(&random, cpu, kFirstDate + kDateSpan - created);
+        zephyrant::DocumentSummary summary;
+        if (document.empty() || !zephyrant::summarizeDocument(document, &summary, error)) return false;
+        // One result in twenty belongs to a profile; a profile's results cluster on few machines.
+        const SqlValue profile = random.below(20) == 0 ? SqlValue::of(1 + random.below(kProfiles))
+                                                       : SqlValue::null();
+        loads.results.add({SqlValue::of(id), SqlValue::of(static_cast<int>(random.next() & 0x7fffffff)),
+                                   SqlValue::of(summary.version), SqlValue::of(summary.checksum),
+                                   SqlValue::of(summary.score), real(summary.elapsed),
+                                   SqlValue::of(metric(summary, 6)), SqlValue::of(metric(summary, 1)),
+                                   SqlValue::of(metric(summary, 3)), SqlValue::of(created), profile});
+        loads.documents.add({SqlValue::of(id), SqlValue::blob(document)});
+        addContent(&loads, id, summary);
+        if (id % kRowsPerStatement == 0 && !loads.send(s)) return false;
+        if (id % 100000 == 0) std::fprintf(stderr, "bench_result_seed: %d results\n", id);
+    }
+    return loads.finish(s);
+}
+
+// Servers that keep per-processor counts get them from the loaded rows, as their upgrade does.
+bool fillCounts(SqlSession& s) {
+    SqlRows found;
+    if (!s.run("SELECT COUNT(*) FROM schema_version WHERE version >= 3", {}, &found) ||
+        found.empty() || found[0].integer(0) == 0)
+        return true;
+    return s.script(
+        "DELETE FROM processor_names; DELETE FROM processor_scores;"
+        "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
+        " GROUP BY processor;"
+        "INSERT INTO processor_scores (processor, score, results)"
+        " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: bench_result_seed DATABASE [COUNT]\n");
+        return 2;
+    }
+    const std::string location = argv[1];
+    const int count = argc == 3 ? std::atoi(argv[2]) : 1000000;
+    if (count < 1) return 2;
+    zephyrant::initDocumentReader();
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    // The server's own opening makes the schema; the load then goes straight into its tables.
+    if (!zephyrant::openResultStore(location, &error)) {
+        std::fprintf(stderr, "bench_result_seed: %s\n", error.c_str());
+        return 1;
+    }
+    zephyrant::StoreDeadlines patient;
+    patient.statementMs = 3600 * 1000;
+    const bool postgresql = location.rfind("postgres", 0) == 0;
+    std::unique_ptr<SqlSession> session =
+        postgresql ? zephyrant::openPostgresqlSession(location, patient, &error)
+                   : zephyrant::openSqliteSession(location, patient, &error);
+    // Every row is made consistent here, so the per-row foreign-key checks are left out where
+    // the engine allows it (PostgreSQL: superusers only; elsewhere the checks just run).
+    if (session) session->script(postgresql ? "SET session_replication_role = replica"
+                                            : "PRAGMA foreign_keys = OFF");
+    if (!session || !session->script("BEGIN") || !seed(*session, count, &error) ||
+        !fillCounts(*session) ||
+        // Ids were given by hand: numbering goes on after them, as the server's would.
+        (postgresql && !session->script(
+             "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results;"
+             "SELECT setval(pg_get_serial_sequence('profiles', 'id'), MAX(id)) FROM profiles")) ||
+        !session->script("COMMIT") || !session->script("ANALYZE")) {
+        std::fprintf(stderr, "bench_result_seed: %s %s\n", error.c_str(),
+                     session ? session->error().c_str() : "");
+        return 1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("seeded %d results into %s in %.1f s\n", count, postgresql ? "PostgreSQL" : "SQLite",
+                seconds);
+    return 0;
+}
