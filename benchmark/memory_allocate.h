@@ -1,9 +1,9 @@
 // "Stdlib Allocate": malloc/free pairs per second on a churning set of small blocks.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -41,7 +41,7 @@ class MemoryAllocate : public Benchmark {
 
   private:
     unsigned replacements;
-    atomic<unsigned long long> allocationCount;
+    std::atomic<unsigned long long> allocationCount{0};
     std::vector<HeapCounts> workerCounts;
 };
 

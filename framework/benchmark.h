@@ -1,6 +1,7 @@
 // The workload base class and its measurement protocol: eight timed runs, best rate kept.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,16 +105,18 @@ public:
 
 protected:
     const Parameters* parameters;
-    Result* resultRecord;
-    Timer* timer;
+    Result resultRecord;
+    Timer timer;
     int threadCount;
 
-    // Starts one worker's thread; the caller owns it. Tests replace it to fail a start.
-    virtual Thread* startThread(Worker* worker);
+    // Starts one worker's thread. Tests replace it to fail a start.
+    virtual std::unique_ptr<Thread> startThread(Worker* worker);
 
 private:
     // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
-    double timedRun(Worker** workers, Thread** threads, int* startError);
+    // `threads` has one empty slot per worker; each is filled and emptied inside the interval.
+    double timedRun(std::vector<Worker>& workers, std::vector<std::unique_ptr<Thread>>& threads,
+                    int* startError);
     // Checks timed run `run`'s outputs; false, with the wrong outputs recorded, when any is wrong.
     bool checkOutputs(int run);
     // Fills the run's entries of runSeconds, runWaiting and runSwitches from the workers' clocks.

@@ -32,8 +32,7 @@ void writeSystem(JsonBuilder* json) {
 void writeSections(JsonBuilder* json, DocZephyrant* document) {
     json->key("sections").beginArray();
     if (document != nullptr) {
-        for (DocNode* node : document->sections) {
-            const DocSection* section = static_cast<DocSection*>(node);
+        for (const auto& section : document->sections) {
             json->beginObject().key("name").string(section->name);
             json->key("score").integer(section->score).endObject();
         }
@@ -82,7 +81,7 @@ void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
     json->key("rate").number(instance.bestRate());
     json->key("score");
     if (instance.node != nullptr) {
-        json->integer(static_cast<DocResult*>(instance.node)->score);
+        json->integer(instance.node->score);
     } else {
         json->null();
     }
@@ -118,15 +117,9 @@ std::string resultJson(const std::string& version, const std::string& mode, DocZ
     return json.text();
 }
 
-JsonExport::JsonExport(OutputFilter* inner, const std::string& fileName, const std::string& version)
-    : inner(inner), fileName(fileName), version(version) {}
-
-JsonExport::~JsonExport() { delete inner; }
-
-OutputFilter* JsonExport::forward() {
-    inner->mode = mode;
-    return inner;
-}
+JsonExport::JsonExport(std::unique_ptr<OutputFilter> inner, const std::string& fileName,
+                       const std::string& version)
+    : ForwardingFilter(std::move(inner)), fileName(fileName), version(version) {}
 
 void JsonExport::write(DocZephyrant* document) {
     if (record == nullptr || failed) return;
@@ -144,50 +137,26 @@ void JsonExport::write(DocZephyrant* document) {
     std::cerr << "zephyrant: cannot write to file \"" << fileName << "\"." << std::endl;
 }
 
-void JsonExport::progress(float fraction) { forward()->progress(fraction); }
-
 void JsonExport::startZephyrant(DocZephyrant* document) {
     inPass = true;
-    forward()->startZephyrant(document);
+    ForwardingFilter::startZephyrant(document);
 }
 
 // Written before the report goes on: an interrupt during a later pass keeps this one.
 void JsonExport::finishZephyrant(DocZephyrant* document) {
     write(document);
     inPass = false;
-    forward()->finishZephyrant(document);
+    ForwardingFilter::finishZephyrant(document);
 }
-
-void JsonExport::startSection(const std::string& name) { forward()->startSection(name); }
-
-void JsonExport::finishSection(DocSection* section) { forward()->finishSection(section); }
-
-void JsonExport::startBenchmark(const std::string& name) { forward()->startBenchmark(name); }
 
 void JsonExport::finishBenchmark(DocBenchmark* benchmark) {
     if (!inPass) write(nullptr);
-    forward()->finishBenchmark(benchmark);
-}
-
-void JsonExport::instanceMeasured(const std::string& name, const Result& result) {
-    forward()->instanceMeasured(name, result);
-}
-
-void JsonExport::instanceRemeasured(const std::string& label, DocResult* result) {
-    forward()->instanceRemeasured(label, result);
+    ForwardingFilter::finishBenchmark(benchmark);
 }
 
 void JsonExport::passMeasured(const PassRecord& measured) {
     record = &measured;
-    forward()->passMeasured(measured);
-}
-
-void JsonExport::loopResult(const std::vector<int>& scores, double elapsed) {
-    forward()->loopResult(scores, elapsed);
-}
-
-void JsonExport::stressResult(const std::vector<int>& scores, double elapsed) {
-    forward()->stressResult(scores, elapsed);
+    ForwardingFilter::passMeasured(measured);
 }
 
 }  // namespace zephyrant

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,7 +108,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
     const PassRecord record = onePass();
     DocZephyrant document;
     {
-        JsonExport loop(new OutputFilter(), path, "Zephyrant 9");
+        JsonExport loop(std::make_unique<OutputFilter>(), path, "Zephyrant 9");
         loop.mode = OutputFilter::kLoopMode;
         for (int pass = 0; pass < 3; ++pass) {
             loop.startZephyrant(&document);
@@ -125,7 +126,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
         EXPECT_EQ(resultJson("Zephyrant 9", "loop", &document, record), line);
     }
     {
-        JsonExport single(new OutputFilter(), path, "Zephyrant 9");
+        JsonExport single(std::make_unique<OutputFilter>(), path, "Zephyrant 9");
         single.passMeasured(record);
         single.finishBenchmark(nullptr);
     }
@@ -133,7 +134,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
               lines(path));
     std::remove(path.c_str());
 
-    JsonExport unwritable(new OutputFilter(), "/nonexistent/folder/x.json", "Zephyrant 9");
+    JsonExport unwritable(std::make_unique<OutputFilter>(), "/nonexistent/folder/x.json", "Zephyrant 9");
     unwritable.passMeasured(record);
     unwritable.finishBenchmark(nullptr);
     EXPECT_FALSE(unwritable.written());
