@@ -2,11 +2,11 @@
 #include "benchmark/memory_allocate.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "benchmark/allocation_churn.h"
+#include "framework/out_of_memory.h"
 
 namespace zephyrant {
 
@@ -40,10 +40,7 @@ MemoryAllocate::MemoryAllocate(const Parameters* parameters, unsigned replacemen
 
 void MemoryAllocate::worker(int index) {
     SystemHeap heap;
-    if (!churnAllocations(heap, replacements)) {
-        std::fputs("zephyrant: out of memory.\n", stderr);
-        std::exit(1);
-    }
+    if (!churnAllocations(heap, replacements)) outOfMemory();  // on this worker's thread
     // Callers may drive more indices than the instance has workers; those go unchecked.
     if (index < static_cast<int>(workerCounts.size())) workerCounts[index] = heap.counts;
     allocationCount += churnAllocationCount(replacements);

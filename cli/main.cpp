@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
+#include "framework/out_of_memory.h"
 #include "output/console_output.h"
 #include "output/interference_warning.h"
 #include "output/json_export.h"
@@ -337,4 +338,7 @@ int runMain(int argc, char** argv) {
 }  // namespace
 }  // namespace zephyrant
 
-int main(int argc, char** argv) { return zephyrant::runMain(argc, argv); }
+int main(int argc, char** argv) {
+    zephyrant::installOutOfMemoryHandler("zephyrant");
+    return zephyrant::runMain(argc, argv);
+}
