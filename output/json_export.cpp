@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "driver/measurement_record.h"
 #include "output/format_result.h"
-#include "output/json_builder.h"
+#include "output/json_writer.h"
 #include "sysinfo/system_metric.h"
 
 namespace zephyrant {
@@ -19,7 +19,7 @@ namespace {
 // Metrics above this id are not shown in the report either.
 const int kLastMetric = 21;
 
-void writeSystem(JsonBuilder* json) {
+void writeSystem(JsonWriter* json) {
     json->key("system").beginArray();
     for (int id = 1; id <= kLastMetric; ++id) {
         const SystemMetricType code = static_cast<SystemMetricType>(id);
@@ -29,7 +29,7 @@ void writeSystem(JsonBuilder* json) {
     json->endArray();
 }
 
-void writeSections(JsonBuilder* json, DocZephyrant* document) {
+void writeSections(JsonWriter* json, DocZephyrant* document) {
     json->key("sections").beginArray();
     if (document != nullptr) {
         for (const auto& section : document->sections) {
@@ -46,7 +46,7 @@ void writeSections(JsonBuilder* json, DocZephyrant* document) {
     }
 }
 
-void writeShare(JsonBuilder* json, const CpuShare& share) {
+void writeShare(JsonWriter* json, const CpuShare& share) {
     if (!share.measured()) {
         json->key("other_share").null().key("steal_share").null().key("cpu_pressure").null();
         return;
@@ -61,7 +61,7 @@ void writeShare(JsonBuilder* json, const CpuShare& share) {
     }
 }
 
-void writeRound(JsonBuilder* json, const MeasuredRound& round) {
+void writeRound(JsonWriter* json, const MeasuredRound& round) {
     json->beginObject().key("runs").beginArray();
     for (int run = 0; run < Benchmark::kTimedRuns; ++run) {
         json->beginObject().key("rate").number(round.rates[run]);
@@ -73,7 +73,7 @@ void writeRound(JsonBuilder* json, const MeasuredRound& round) {
     json->endObject();
 }
 
-void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
+void writeInstance(JsonWriter* json, const InstanceRecord& instance) {
     json->beginObject().key("code").integer(instance.type).key("name").string(instance.name);
     json->key("threads").integer(instance.threads);
     json->key("form").string(instance.simd ? "vector" : "scalar");
@@ -101,7 +101,7 @@ void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
 
 std::string resultJson(const std::string& version, const std::string& mode, DocZephyrant* document,
                        const PassRecord& record) {
-    JsonBuilder json;
+    JsonWriter json;
     json.beginObject().key("schema").string(kJsonSchema).key("version").string(version);
     json.key("mode").string(mode).key("pass").integer(record.pass);
     writeSystem(&json);

@@ -14,12 +14,12 @@
 
 #include "document/document.h"
 #include "driver/measurement_record.h"
-#include "output/json_builder.h"
+#include "output/json_writer.h"
 
 namespace zephyrant {
 namespace {
 
-TEST(JsonBuilderTest, EscapesStringsAndWritesNumbersThatReadBack) {
+TEST(JsonWriterTest, EscapesStringsAndWritesNumbersThatReadBack) {
     const struct {
         std::string text, json;
     } strings[] = {
@@ -29,12 +29,14 @@ TEST(JsonBuilderTest, EscapesStringsAndWritesNumbersThatReadBack) {
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
         {"bad\xff", "\"bad\\ufffd\""},
         {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate is not UTF-8
+        {"<&>", "\"<&>\""},  // markup is escaped only in the server's form
     };
-    for (const auto& c : strings) EXPECT_EQ(c.json, JsonBuilder().string(c.text).text());
-    EXPECT_EQ("0.1", JsonBuilder().number(0.1).text());
-    EXPECT_EQ(0.1 + 0.2, std::stod(JsonBuilder().number(0.1 + 0.2).text()));
-    EXPECT_EQ("null", JsonBuilder().number(1.0 / 0.0).text());
-    JsonBuilder nested;
+    for (const auto& c : strings) EXPECT_EQ(c.json, JsonWriter().string(c.text).text());
+    EXPECT_EQ("0.1", JsonWriter().number(0.1).text());
+    EXPECT_EQ("2", JsonWriter().number(2.0).text());  // no fraction added in this form
+    EXPECT_EQ(0.1 + 0.2, std::stod(JsonWriter().number(0.1 + 0.2).text()));
+    EXPECT_EQ("null", JsonWriter().number(1.0 / 0.0).text());
+    JsonWriter nested;
     nested.beginObject().key("a").beginArray().integer(1).boolean(false).null().endArray();
     nested.key("b").beginObject().endObject().endObject();
     EXPECT_EQ("{\"a\":[1,false,null],\"b\":{}}", nested.text());
