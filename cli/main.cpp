@@ -318,7 +318,8 @@ int runMain(int argc, char** argv) {
     if (options.quiet) {
         filter = std::make_unique<QuietOutput>();
     } else {
-        filter = std::make_unique<InterferenceWarning>(std::make_unique<ConsoleOutput>(), std::cerr);
+        filter =
+            std::make_unique<InterferenceWarning>(std::make_unique<ConsoleOutput>(), std::cerr);
     }
     const JsonExport* json = nullptr;  // the outermost filter's, when there is one
     if (!options.jsonFile.empty()) {

@@ -145,9 +145,11 @@ using ListItem = typename MemberPointer<decltype(Member)>::ValueType::value_type
 
 template <auto Member>
 DocNode* listAppend(DocNode* node) {
-    auto& list = memberOf<Member>(node);
-    list.emplace_back(ListItem<Member>::factory());
-    return list.back().get();
+    // Owned before the list grows, so that a failing growth cannot leak it.
+    std::unique_ptr<ListItem<Member>> item(ListItem<Member>::factory());
+    DocNode* added = item.get();
+    memberOf<Member>(node).push_back(std::move(item));
+    return added;
 }
 
 template <auto Member>

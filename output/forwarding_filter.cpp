@@ -22,9 +22,7 @@ void ForwardingFilter::startSection(const std::string& name) { forward()->startS
 
 void ForwardingFilter::finishSection(DocSection* section) { forward()->finishSection(section); }
 
-void ForwardingFilter::startBenchmark(const std::string& name) {
-    forward()->startBenchmark(name);
-}
+void ForwardingFilter::startBenchmark(const std::string& name) { forward()->startBenchmark(name); }
 
 void ForwardingFilter::finishBenchmark(DocBenchmark* benchmark) {
     forward()->finishBenchmark(benchmark);
