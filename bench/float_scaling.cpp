@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "driver/metadata.h"
 
@@ -18,12 +19,10 @@ namespace {
 double measure(const Benchmark::Parameters* parameters, double* elapsed) {
     const Factory factory = Metadata::benchmark_factory(parameters->type);
     if (!factory) return 0.0;
-    Benchmark* instance = factory(parameters);
+    const std::unique_ptr<Benchmark> instance(factory(parameters));
     instance->run();
-    const double rate = instance->result()->value;
     *elapsed = instance->result()->elapsed;
-    delete instance;
-    return rate;
+    return instance->result()->value;
 }
 
 double processorSeconds() {

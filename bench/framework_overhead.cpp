@@ -57,14 +57,14 @@ public:
 void BM_UnplacedTimedRun(benchmark::State& state) {
     const int count = state.range(0) != 0 ? workerThreadCount(true) : 1;
     NoWork body;
-    std::vector<Thread*> threads(count);
+    std::vector<std::unique_ptr<Thread>> threads(count);
     std::vector<double> seconds;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < count; ++i) threads[i] = new Thread(&body);
+        for (int i = 0; i < count; ++i) threads[i] = std::make_unique<Thread>(&body);
         for (int i = 0; i < count; ++i) {
             threads[i]->join();
-            delete threads[i];
+            threads[i].reset();
         }
         seconds.push_back(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

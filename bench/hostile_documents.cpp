@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "server/document_shape.h"
+#include "tests/support/doc_tree.h"
 #include "tests/support/sample_document.h"
 
 namespace {
@@ -34,28 +35,15 @@ std::string widest() {
     initialize_benchmark_section_data();
     DocZephyrant document;
     document.version = text;
-    for (int code = 1; code <= 25; ++code) {
-        DocMetric* metric = new DocMetric();
-        metric->id = code;
-        metric->name = metric->value = text;
-        document.metrics.push_back(metric);
-    }
+    for (int code = 1; code <= 25; ++code) addMetric(document, {code, text, text, 0});
     for (SectionType type : section_vector) {
-        DocSection* section = new DocSection();
-        section->id = type;
-        section->name = text;
+        DocSection& section = addSection(document, {text, type, 0, 0});
         for (BenchmarkType code : section_benchmark_map[type]) {
-            DocBenchmark* benchmark = new DocBenchmark();
-            benchmark->id = code;
-            benchmark->name = text;
+            DocBenchmark& benchmark = addBenchmark(section, {text, code, 0});
             for (int r = 0; r < DocumentBounds().maxResultsPerBenchmark; ++r) {
-                DocResult* result = new DocResult();
-                result->comment = text;
-                benchmark->results.push_back(result);
+                addResult(benchmark, {1, false, 0.0, text, 0, 0});
             }
-            section->benchmarks.push_back(benchmark);
         }
-        document.sections.push_back(section);
     }
     return document.xml();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "benchmark/prime/prime.h"
 
@@ -28,7 +29,7 @@ double processorSeconds() {
 }
 
 Measurement measure(const zephyrant::Benchmark::Parameters* parameters) {
-    zephyrant::Benchmark* prime = zephyrant::Prime::factory(parameters);
+    const std::unique_ptr<zephyrant::Benchmark> prime(zephyrant::Prime::factory(parameters));
     const double before = processorSeconds();
     prime->run();
     const double used = processorSeconds() - before;
@@ -37,7 +38,6 @@ Measurement measure(const zephyrant::Benchmark::Parameters* parameters) {
     const double workPerRun = result->value * result->elapsed;
     const Measurement m = {result->value, zephyrant::Benchmark::kTimedRuns * workPerRun / used,
                            result->threads};
-    delete prime;
     return m;
 }
 

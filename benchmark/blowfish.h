@@ -1,10 +1,10 @@
 // The Blowfish workload: enciphers and deciphers one block over and over with a fixed key schedule.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -54,7 +54,7 @@ class Blowfish : public Benchmark {
     void spoilOutput(int index) override;
 
   private:
-    atomic<unsigned long long> byteCount;
+    std::atomic<unsigned long long> byteCount{0};
     unsigned blockCount;
     const BlowfishSchedule* schedule;
     unsigned zeroCipherLeft;

@@ -1,9 +1,9 @@
 // "Text Compress" (102) and "Text Decompress" (103): bzip2 on the compiled-in English text.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -54,7 +54,7 @@ private:
     unsigned compressOnce(int index);
     unsigned decompressOnce(int index);
 
-    atomic<unsigned long long> byteCount;
+    std::atomic<unsigned long long> byteCount{0};
     unsigned compressedCapacity;
     unsigned textSize;
     std::vector<char*> compressedBuffers;

@@ -63,18 +63,30 @@ DotProduct::~DotProduct() {
     delete[] inputB;
 }
 
+namespace {
+
+// std::atomic<float> gains addition only in C++20; until then a compare-exchange loop adds. Each
+// worker adds once, after its kernel, so the loop never sits inside the measured work.
+void addTo(std::atomic<float>* total, float amount) {
+    float current = total->load();
+    while (!total->compare_exchange_weak(current, current + amount)) {
+    }
+}
+
+}  // namespace
+
 void DotProduct::workerScalar(int index) {
     const unsigned passes = cutShort(index) ? repetitions - 1 : repetitions;
     const float product = dotProductScalar(inputA[index], inputB[index], length, passes);
     workerSums[index] = product;
-    sum += product;
+    addTo(&sum, product);
 }
 
 void DotProduct::workerVector(int index) {
     const unsigned passes = cutShort(index) ? repetitions - 1 : repetitions;
     const float product = vectorKernel(inputA[index], inputB[index], length, passes);
     workerSums[index] = product;
-    sum += product;
+    addTo(&sum, product);
 }
 
 // The pass's sum in closed form: (length / 2) x 2^-9 - 2^-10 - (length - length / 2 - 1) x 2^-9.

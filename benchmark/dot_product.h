@@ -1,10 +1,10 @@
 // The dot product workload: repeated single-precision dot products, scalar and vector forms.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "benchmark/dot_product_kernels.h"
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -51,8 +51,8 @@ private:
     unsigned repetitions;
     float** inputA;
     float** inputB;
-    // Guarded, so that concurrent workers' additions do not race.
-    atomic<float> sum;
+    // Atomic, so that concurrent workers' additions do not race (addTo()).
+    std::atomic<float> sum{0.0f};
     DotProductKernel vectorKernel;
     std::vector<float> workerSums;
 };

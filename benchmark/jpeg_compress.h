@@ -1,12 +1,12 @@
 // "Image Compress" (104): JPEG encoding of the decoded compiled-in photograph.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "benchmark/image.h"
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -40,7 +40,7 @@ private:
     void checkLibrary();
     bool compressAllButLastRow(int index);
 
-    atomic<unsigned long long> pixelCount;
+    std::atomic<unsigned long long> pixelCount{0};
     std::vector<Image> outputs;
     Image image;
     Image reference;

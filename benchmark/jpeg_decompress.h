@@ -1,10 +1,10 @@
 // "Image Decompress" (105): JPEG decoding of the compiled-in photograph.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "benchmark/image.h"
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -35,7 +35,7 @@ public:
 private:
     std::vector<unsigned char*> sources;
     unsigned jpegSize;
-    atomic<unsigned long long> pixelCount;
+    std::atomic<unsigned long long> pixelCount{0};
     std::vector<Image> outputs;  // each worker's last decoding
     Image reference;
     bool referenceRight;  // the construction's decoding is the reference decoder's

@@ -1,9 +1,9 @@
 // The LU decomposition workload: LUP factorisation and one solve per thread, counted by formula.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -47,7 +47,7 @@ public:
 private:
     void generate(int thread);
 
-    atomic<unsigned long long> flopCount;
+    std::atomic<unsigned long long> flopCount{0};
     int size;
     std::vector<double**> matrices;
     std::vector<double*> rightHandSides;

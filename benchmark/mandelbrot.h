@@ -1,9 +1,9 @@
 // The Mandelbrot workload: a quadratic recurrence over a fixed grid, counted in double operations.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -35,7 +35,7 @@ public:
 private:
     unsigned long long grid(int columns) const;
 
-    atomic<unsigned long long> flopCount;
+    std::atomic<unsigned long long> flopCount{0};
     int width;
     int height;
     std::vector<unsigned long long> workerOperations;

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
 #include "benchmark/allocation_churn.h"
+#include "framework/out_of_memory.h"
 
 namespace zephyrant {
 
@@ -177,10 +177,7 @@ void MemoryAllocate::worker(int index) {
     std::vector<std::uintptr_t>* record = recorded ? &workerAddresses[index] : nullptr;
     SystemHeap heap(recorded ? record->data() : nullptr, recorded ? record->size() : 0, replacements);
     const unsigned churned = cutShort(index) && replacements > 0 ? replacements - 1 : replacements;
-    if (!churnAllocations(heap, churned)) {
-        std::fputs("zephyrant: out of memory.\n", stderr);
-        std::exit(1);
-    }
+    if (!churnAllocations(heap, churned)) outOfMemory();  // on this worker's thread
     if (recorded) workerCounts[index] = heap.counts;
     allocationCount += churnAllocationCount(replacements);
 }

@@ -1,11 +1,11 @@
 // "Stdlib Allocate": malloc/free pairs per second on a churning set of small blocks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 
 namespace zephyrant {
@@ -48,7 +48,7 @@ class MemoryAllocate : public Benchmark {
     // Per worker, made at construction: the address of each allocation of its last churn, in call
     // order, written by the timed run and read by verify().
     std::vector<std::vector<std::uintptr_t>> workerAddresses;
-    atomic<unsigned long long> allocationCount;
+    std::atomic<unsigned long long> allocationCount{0};
     std::vector<HeapCounts> workerCounts;
 };
 

@@ -16,6 +16,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
+#include "framework/out_of_memory.h"
 #include "output/console_output.h"
 #include "output/interference_warning.h"
 #include "output/json_export.h"
@@ -159,7 +160,7 @@ Options parseOptions(int argc, char** argv) {
 // written. A file that cannot be read or parsed shows as an empty document. A document whose
 // checksum does not verify is not signed afresh: it keeps the checksum it came with.
 int runLoadMode(const std::string& loadFile) {
-    std::unique_ptr<DocZephyrant> document(new DocZephyrant());
+    const std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     std::string text;
     readSavedDocument(loadFile, &text);
     const bool parsed = document->parse_document(text);
@@ -208,7 +209,7 @@ bool upload(const std::string& xml, const std::string& server) {
 // leaves the machine; 1 for a file that is no such document and for a failed upload.
 int runUploadMode(const std::string& file, const std::string& server) {
     std::string text;
-    std::unique_ptr<DocZephyrant> document(new DocZephyrant());
+    const std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     std::string refusal;
     if (!readSavedDocument(file, &text)) {
         refusal = "cannot be read as a saved result document";
@@ -228,7 +229,7 @@ int runUploadMode(const std::string& file, const std::string& server) {
 // A run with wrong outputs is never uploaded (not even with -s); the file is still written.
 // 1 when the output file could not be written.
 int runNormal(ZephyrantDriver& driver, const Options& options) {
-    std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(true, false));
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
     std::cout << "\n";
     const std::string xml = document->xml();
     if (driver.wrongResults() > 0) {
@@ -260,7 +261,7 @@ void runEndlessMode(ZephyrantDriver& driver, bool loop) {
 int runBenchmarkList(ZephyrantDriver& driver, const std::vector<int>& codes) {
     int status = 0;
     for (int code : codes) {
-        delete driver.runSingleBenchmark(code);
+        driver.runSingleBenchmark(code);  // the report is all a single benchmark leaves
         if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
             status = 1;
         }
@@ -313,33 +314,32 @@ int runMain(int argc, char** argv) {
     }
     if (!options.quiet) standardHeader();
     if (options.uploadSaved) return runUploadMode(options.uploadFile, options.server);
-    OutputFilter* filter = nullptr;
+    std::unique_ptr<OutputFilter> filter;
     if (options.quiet) {
-        filter = new QuietOutput();
+        filter = std::make_unique<QuietOutput>();
     } else {
-        filter = new InterferenceWarning(new ConsoleOutput(), std::cerr);
+        filter =
+            std::make_unique<InterferenceWarning>(std::make_unique<ConsoleOutput>(), std::cerr);
     }
-    JsonExport* json = nullptr;
+    const JsonExport* json = nullptr;  // the outermost filter's, when there is one
     if (!options.jsonFile.empty()) {
-        json = new JsonExport(filter, options.jsonFile, versionText());
-        filter = json;
+        std::unique_ptr<JsonExport> exporter =
+            std::make_unique<JsonExport>(std::move(filter), options.jsonFile, versionText());
+        json = exporter.get();
+        filter = std::move(exporter);
     }
-    if (options.load) {
-        delete filter;
-        return runLoadMode(options.loadFile);
-    }
+    if (options.load) return runLoadMode(options.loadFile);
     const bool singleOrEndless = !options.benchmarks.empty() || options.loop || options.stress;
-    if ((!singleOrEndless && !outputFileWritable(options)) || !jsonFileWritable(options)) {
-        delete filter;
-        return 1;
-    }
-    int status = runDriverMode(filter, options);
+    if ((!singleOrEndless && !outputFileWritable(options)) || !jsonFileWritable(options)) return 1;
+    int status = runDriverMode(filter.get(), options);
     if (status == 0 && json != nullptr && !json->written()) status = 1;
-    delete filter;
     return status;
 }
 
 }  // namespace
 }  // namespace zephyrant
 
-int main(int argc, char** argv) { return zephyrant::runMain(argc, argv); }
+int main(int argc, char** argv) {
+    zephyrant::installOutOfMemoryHandler("zephyrant");
+    return zephyrant::runMain(argc, argv);
+}

@@ -58,12 +58,11 @@ void usage(int status) {
 void displayDocument(DocZephyrant* document) {
     ConsoleOutput console;
     console.startZephyrant(document);
-    for (DocNode* node : document->sections) {
-        DocSection* section = static_cast<DocSection*>(node);
+    for (const auto& section : document->sections) {
         console.startSection(section->name);
-        for (DocNode* benchmark : section->benchmarks) {
-            console.startBenchmark(static_cast<DocBenchmark*>(benchmark)->name);
-            console.finishBenchmark(static_cast<DocBenchmark*>(benchmark));
+        for (const auto& benchmark : section->benchmarks) {
+            console.startBenchmark(benchmark->name);
+            console.finishBenchmark(benchmark.get());
         }
     }
     console.finishZephyrant(document);

@@ -4,8 +4,6 @@
 #include <locale>
 #include <sstream>
 
-#include "document/doc_result.h"
-
 namespace zephyrant {
 namespace {
 
@@ -20,7 +18,7 @@ DocAttribute benchmarkAttributes[] = {
 };
 
 DocChild benchmarkChildren[] = {
-    child<&DocBenchmark::results>("results", &DocResult::factory),
+    child<&DocBenchmark::results>("results"),
     doc_table::endChildren(),
 };
 
@@ -33,7 +31,7 @@ std::string DocBenchmark::checksum() {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << id << name;
-    for (DocNode* result : results) text << result->checksum();
+    for (const auto& result : results) text << result->checksum();
     return text.str();
 }
 

@@ -2,22 +2,23 @@
 #pragma once
 
 #include "document/doc_node.h"
+#include "document/doc_result.h"
 
 namespace zephyrant {
 
 class DocBenchmark : public DocNode {
 public:
-    DocNodeList results;  // owned DocResult nodes, in run order
+    DocList<DocResult> results;  // in run order
     std::string name;
     int id = 0;
     int units = 0;
 
     DocBenchmark() = default;
-    ~DocBenchmark() override { delete_doc_node_list(results); }
     DocBenchmark(const DocBenchmark&) = delete;
     DocBenchmark& operator=(const DocBenchmark&) = delete;
 
-    static DocNode* factory() { return new DocBenchmark(); }
+    // A new empty node; the caller owns it.
+    static DocBenchmark* factory() { return new DocBenchmark(); }
     std::string checksum() override;
     DocAttribute* attributes() override;
     DocChild* children() override;

@@ -12,7 +12,8 @@ public:
     std::string value;
     unsigned long long ivalue = 0;
 
-    static DocNode* factory() { return new DocMetric(); }
+    // A new empty node; the caller owns it.
+    static DocMetric* factory() { return new DocMetric(); }
     std::string checksum() override;
     DocAttribute* attributes() override;
     DocChild* children() override { return nullptr; }

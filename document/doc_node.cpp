@@ -37,20 +37,21 @@ void writeAttributes(std::ostream& out, DocNode* node) {
 }
 
 void writeChild(std::ostream& out, const DocChild& entry, DocNode* node) {
-    void* member = entry.member(node);
     switch (entry.kind) {
         case kChildInt:
-            out << "<" << entry.name << ">" << *static_cast<int*>(member);
+            out << "<" << entry.name << ">" << *static_cast<int*>(entry.member(node));
             out << "</" << entry.name << ">\n";
             break;
         case kChildReal:
             out << "<" << entry.name << ">";
-            writeReal(out, *static_cast<double*>(member));
+            writeReal(out, *static_cast<double*>(entry.member(node)));
             out << "</" << entry.name << ">\n";
             break;
         case kChildList:
             out << "<" << entry.name << ">\n";
-            for (DocNode* item : *static_cast<DocNodeList*>(member)) out << item->xml();
+            for (std::size_t i = 0; i < entry.list.size(node); ++i) {
+                out << entry.list.item(node, i)->xml();
+            }
             out << "</" << entry.name << ">\n";
             break;
         default: break;
@@ -74,10 +75,6 @@ const char* entityFor(char c) {
 }
 
 }  // namespace
-
-void DocNode::delete_doc_node_list(DocNodeList& list) {
-    for (DocNode* node : list) delete node;
-}
 
 std::string DocNode::xml() {
     std::ostringstream out;

@@ -1,17 +1,21 @@
 // The result tree's base class, its descriptor tables, the generic XML writer and reader.
 #pragma once
 
-#include <list>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 struct _xmlNode;  // libxml2's parsed element
 
 namespace zephyrant {
 
 class DocNode;
-typedef std::list<DocNode*> DocNodeList;
-typedef DocNode* (*DocNodeFactory)();
+
+// A node's child elements of one class, in document order; the list owns them.
+template <typename Node>
+using DocList = std::vector<std::unique_ptr<Node>>;
 
 // Value kinds of attributes: how a member is written (and read back).
 enum DocAttributeKind {
@@ -32,8 +36,18 @@ enum DocChildKind {
 };
 
 // Returns the address of one data member of a node; its type is fixed by the entry's kind
-// (bool, int, unsigned long long, double, std::string; int, double, DocNodeList).
+// (bool, int, unsigned long long, double, std::string; int, double).
 typedef void* (*DocMemberAccess)(DocNode* node);
+
+// One DocList member of a node, seen through its base class: the walk needs no down-cast.
+struct DocListAccess {
+    std::size_t (*size)(DocNode* node);
+    DocNode* (*item)(DocNode* node, std::size_t index);
+    // Appends a new empty node, made by its class's factory, and returns it; the list owns it.
+    DocNode* (*append)(DocNode* node);
+    // A new empty node of the list's class, on its own: its tables describe every entry.
+    std::unique_ptr<DocNode> (*make)();
+};
 
 struct DocAttribute {
     int kind;
@@ -44,8 +58,8 @@ struct DocAttribute {
 struct DocChild {
     int kind;
     std::string name;
-    DocMemberAccess member;
-    DocNodeFactory factory;  // kind 3 only: creates one empty node per element read
+    DocMemberAccess member;  // kinds 1 and 2
+    DocListAccess list;      // kind 3 only
 };
 
 // Abstract node. A class describes its element with its two tables only; xml() and parse_xml()
@@ -57,8 +71,6 @@ public:
     // Reading adds to the node (lists are appended to). Always returns true.
     virtual bool parse_xml(_xmlNode* element);
     virtual ~DocNode() {}
-    // Deletes every non-null node of the list; the entries themselves stay.
-    virtual void delete_doc_node_list(DocNodeList& list);
     virtual std::string xml();
     // The text this node contributes to the document checksum; the root returns the checksum.
     virtual std::string checksum() = 0;
@@ -86,10 +98,15 @@ constexpr int attributeKindOf() {
 }
 
 template <typename T>
+struct IsDocList : std::false_type {};
+template <typename Node>
+struct IsDocList<DocList<Node>> : std::true_type {};
+
+template <typename T>
 constexpr int childKindOf() {
     if constexpr (std::is_same<T, int>::value) return kChildInt;
     if constexpr (std::is_same<T, double>::value) return kChildReal;
-    if constexpr (std::is_same<T, DocNodeList>::value) return kChildList;
+    if constexpr (IsDocList<T>::value) return kChildList;
     return kChildEnd;
 }
 
@@ -101,10 +118,43 @@ struct MemberPointer<T Node::*> {
     typedef T ValueType;
 };
 
+// The tables' one down-cast: an entry is only ever applied to a node of the class it describes.
+template <auto Member>
+auto& memberOf(DocNode* node) {
+    typedef typename MemberPointer<decltype(Member)>::NodeType Node;
+    return static_cast<Node*>(node)->*Member;
+}
+
 template <auto Member>
 void* access(DocNode* node) {
-    typedef typename MemberPointer<decltype(Member)>::NodeType Node;
-    return &(static_cast<Node*>(node)->*Member);
+    return &memberOf<Member>(node);
+}
+
+template <auto Member>
+std::size_t listSize(DocNode* node) {
+    return memberOf<Member>(node).size();
+}
+
+template <auto Member>
+DocNode* listItem(DocNode* node, std::size_t index) {
+    return memberOf<Member>(node)[index].get();
+}
+
+template <auto Member>
+using ListItem = typename MemberPointer<decltype(Member)>::ValueType::value_type::element_type;
+
+template <auto Member>
+DocNode* listAppend(DocNode* node) {
+    // Owned before the list grows, so that a failing growth cannot leak it.
+    std::unique_ptr<ListItem<Member>> item(ListItem<Member>::factory());
+    DocNode* added = item.get();
+    memberOf<Member>(node).push_back(std::move(item));
+    return added;
+}
+
+template <auto Member>
+std::unique_ptr<DocNode> listMake() {
+    return std::unique_ptr<DocNode>(ListItem<Member>::factory());
 }
 
 template <auto Member>
@@ -115,14 +165,19 @@ DocAttribute attribute(const char* name) {
 }
 
 template <auto Member>
-DocChild child(const char* name, DocNodeFactory factory = nullptr) {
+DocChild child(const char* name) {
     typedef typename MemberPointer<decltype(Member)>::ValueType T;
     static_assert(childKindOf<T>() != kChildEnd, "no child kind for this type");
-    return {childKindOf<T>(), name, &access<Member>, factory};
+    if constexpr (IsDocList<T>::value) {
+        return {kChildList, name, nullptr,
+                {&listSize<Member>, &listItem<Member>, &listAppend<Member>, &listMake<Member>}};
+    } else {
+        return {childKindOf<T>(), name, &access<Member>, {}};
+    }
 }
 
 inline DocAttribute endAttributes() { return {kAttributeEnd, "", nullptr}; }
-inline DocChild endChildren() { return {kChildEnd, "", nullptr, nullptr}; }
+inline DocChild endChildren() { return {kChildEnd, "", nullptr, {}}; }
 
 }  // namespace doc_table
 

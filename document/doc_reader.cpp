@@ -116,25 +116,23 @@ void readAttributes(xmlNode* element, DocNode* node) {
     }
 }
 
-// Every element inside `child`, whatever its name, becomes a node made by the entry's factory.
-void appendListNodes(const DocChild& entry, DocNodeList* list, xmlNode* child) {
-    if (entry.factory == nullptr) return;
+// Every element inside `child`, whatever its name, becomes a node of the list's class.
+void appendListNodes(const DocChild& entry, DocNode* node, xmlNode* child) {
     for (xmlNode* item = child->children; item != nullptr; item = item->next) {
         if (item->type != XML_ELEMENT_NODE) continue;
-        DocNode* node = entry.factory();
-        list->push_back(node);
-        node->parse_xml(item);
+        entry.list.append(node)->parse_xml(item);
     }
 }
 
 void storeChild(const DocChild& entry, DocNode* node, xmlNode* child) {
-    void* member = entry.member(node);
     switch (entry.kind) {
-        case kChildInt: *static_cast<int*>(member) = readInt(valueText(child->children)); break;
-        case kChildReal:
-            *static_cast<double*>(member) = readReal(valueText(child->children));
+        case kChildInt:
+            *static_cast<int*>(entry.member(node)) = readInt(valueText(child->children));
             break;
-        case kChildList: appendListNodes(entry, static_cast<DocNodeList*>(member), child); break;
+        case kChildReal:
+            *static_cast<double*>(entry.member(node)) = readReal(valueText(child->children));
+            break;
+        case kChildList: appendListNodes(entry, node, child); break;
         default: break;
     }
 }

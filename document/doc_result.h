@@ -14,7 +14,8 @@ public:
     int score = 0;        // -1 without a baseline
     int percent = 0;      // -1 without a baseline
 
-    static DocNode* factory() { return new DocResult(); }
+    // A new empty node; the caller owns it.
+    static DocResult* factory() { return new DocResult(); }
     std::string checksum() override;
     DocAttribute* attributes() override;
     DocChild* children() override { return nullptr; }

@@ -5,8 +5,6 @@
 #include <locale>
 #include <sstream>
 
-#include "document/doc_benchmark.h"
-
 namespace zephyrant {
 namespace {
 
@@ -22,7 +20,7 @@ DocAttribute sectionAttributes[] = {
 
 DocChild sectionChildren[] = {
     child<&DocSection::score>("score"),
-    child<&DocSection::benchmarks>("benchmarks", &DocBenchmark::factory),
+    child<&DocSection::benchmarks>("benchmarks"),
     doc_table::endChildren(),
 };
 
@@ -35,7 +33,7 @@ std::string DocSection::checksum() {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << id << name << score;
-    for (DocNode* benchmark : benchmarks) text << benchmark->checksum();
+    for (const auto& benchmark : benchmarks) text << benchmark->checksum();
     return text.str();
 }
 

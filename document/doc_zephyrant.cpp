@@ -4,8 +4,6 @@
 #include <locale>
 #include <sstream>
 
-#include "document/doc_metric.h"
-#include "document/doc_section.h"
 #include "document/md5.h"
 
 namespace zephyrant {
@@ -23,17 +21,12 @@ DocAttribute rootAttributes[] = {
 DocChild rootChildren[] = {
     child<&DocZephyrant::score>("score"),
     child<&DocZephyrant::elapsed>("elapsed"),
-    child<&DocZephyrant::metrics>("metrics", &DocMetric::factory),
-    child<&DocZephyrant::sections>("sections", &DocSection::factory),
+    child<&DocZephyrant::metrics>("metrics"),
+    child<&DocZephyrant::sections>("sections"),
     doc_table::endChildren(),
 };
 
 }  // namespace
-
-DocZephyrant::~DocZephyrant() {
-    delete_doc_node_list(metrics);
-    delete_doc_node_list(sections);
-}
 
 DocAttribute* DocZephyrant::attributes() { return rootAttributes; }
 DocChild* DocZephyrant::children() { return rootChildren; }
@@ -42,8 +35,8 @@ std::string DocZephyrant::checksumText() {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << score;
-    for (DocNode* metric : metrics) text << metric->checksum();
-    for (DocNode* section : sections) text << section->checksum();
+    for (const auto& metric : metrics) text << metric->checksum();
+    for (const auto& section : sections) text << section->checksum();
     return text.str();
 }
 

@@ -1,14 +1,16 @@
 // The root of the result tree: system metrics, sections and the overall score.
 #pragma once
 
+#include "document/doc_metric.h"
 #include "document/doc_node.h"
+#include "document/doc_section.h"
 
 namespace zephyrant {
 
 class DocZephyrant : public DocNode {
 public:
-    DocNodeList metrics;   // owned DocMetric nodes, in metric code order
-    DocNodeList sections;  // owned DocSection nodes, in run order
+    DocList<DocMetric> metrics;    // in metric code order
+    DocList<DocSection> sections;  // in run order
     std::string version = "Zephyrant 2.1.13";
     // The "checksum" attribute (checksum() is the operation that computes it); refreshed by xml().
     std::string checksumValue;
@@ -16,11 +18,11 @@ public:
     double elapsed = 0.0;  // seconds of the whole run
 
     DocZephyrant() = default;
-    ~DocZephyrant() override;
     DocZephyrant(const DocZephyrant&) = delete;
     DocZephyrant& operator=(const DocZephyrant&) = delete;
 
-    static DocNode* factory() { return new DocZephyrant(); }
+    // A new empty node; the caller owns it.
+    static DocZephyrant* factory() { return new DocZephyrant(); }
     // Stores a freshly computed checksum, then writes the tree.
     std::string xml() override;
     // Writes the tree with the checksum attribute as it stands: a loaded document that does not

@@ -1,5 +1,6 @@
 // Loop and stress modes: the suite again and again, with running statistics after every pass.
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "document/doc_zephyrant.h"
@@ -15,23 +16,21 @@ void ZephyrantDriver::runStressBenchmarks() { runEndlessMode(true); }
 // A pass cancelled part-way still reports, but its (partial) score stays out of the list.
 void ZephyrantDriver::runEndlessMode(bool stress) {
     std::vector<int> scores;
-    Timer* timer = timerFactory();
+    Timer timer;
     filter->mode = stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode;
-    timer->start();
+    timer.start();
     while (!cancelled) {
         ++pass;
-        DocZephyrant* document = runBenchmarks(false, stress);
+        const std::unique_ptr<DocZephyrant> document = runBenchmarks(false, stress);
         if (stress) std::cout << document->score << "\n" << std::flush;
         if (!cancelled) scores.push_back(document->score);
         if (stress) {
-            filter->stressResult(scores, timer->elapsed());
+            filter->stressResult(scores, timer.elapsed());
         } else {
-            filter->loopResult(scores, timer->elapsed());
+            filter->loopResult(scores, timer.elapsed());
         }
-        delete document;
     }
-    timer->stop();
-    delete timer;
+    timer.stop();
     // The verdict of the mode as a stability test; the pass cut short by the interrupt counts.
     std::cerr << "zephyrant: " << wrongResultCount
               << (wrongResultCount == 1 ? " wrong result in " : " wrong results in ") << pass

@@ -35,12 +35,12 @@ ZephyrantDriver::ZephyrantDriver(OutputFilter* filter)
 void ZephyrantDriver::addMetrics(DocZephyrant* document) {
     for (int id = 1; id <= kLastDocumentMetric; ++id) {
         const SystemMetricType code = static_cast<SystemMetricType>(id);
-        DocMetric* metric = new DocMetric();
+        std::unique_ptr<DocMetric> metric = std::make_unique<DocMetric>();
         metric->id = id;
         metric->name = systemMetricName(code);
         metric->value = systemMetric(code);
         metric->ivalue = systemMetricInteger(code);
-        document->metrics.push_back(metric);
+        document->metrics.push_back(std::move(metric));
     }
 }
 
@@ -48,27 +48,27 @@ void ZephyrantDriver::addMetrics(DocZephyrant* document) {
 // timed into the document's elapsed.
 void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly) {
     Timer::calibrate();
-    Timer* timer = timerFactory();
-    timer->start();
+    Timer timer;
+    timer.start();
     for (SectionType type : section_vector) {
         if (cancelled) break;
         document->sections.push_back(runSection(type, multithreadedOnly));
     }
-    passRecord.seconds = timer->elapsed();
+    passRecord.seconds = timer.elapsed();
     remeasure(0, passRecord.seconds);
-    timer->stop();
-    document->elapsed = timer->elapsed();
-    delete timer;
+    timer.stop();
+    document->elapsed = timer.elapsed();
 }
 
-DocZephyrant* ZephyrantDriver::runBenchmarks(bool withMetrics, bool multithreadedOnly) {
-    DocZephyrant* document = new DocZephyrant();
+std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(bool withMetrics,
+                                                             bool multithreadedOnly) {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     completed = 0;
-    if (withMetrics) addMetrics(document);
-    filter->startZephyrant(document);
-    ThreadAffinity* affinity = nullptr;
+    if (withMetrics) addMetrics(document.get());
+    filter->startZephyrant(document.get());
+    std::unique_ptr<ThreadAffinity> affinity;
     if (systemMetricInteger(kLogicalProcessors) < 4) {
-        affinity = new ThreadAffinity();
+        affinity = std::make_unique<ThreadAffinity>();
         affinity->disable_all_processors();
         affinity->enable_processor(0);
         affinity->set_affinity();
@@ -77,20 +77,17 @@ DocZephyrant* ZephyrantDriver::runBenchmarks(bool withMetrics, bool multithreade
     passRecord.pass = pass;
     passRecord.remeasure = remeasureEnabled;
     inPass = true;
-    runSections(document, multithreadedOnly);
+    runSections(document.get(), multithreadedOnly);
     inPass = false;
-    calculateZephyrantScore(document);
+    calculateZephyrantScore(document.get());
     filter->passMeasured(passRecord);
-    filter->finishZephyrant(document);
-    if (affinity != nullptr) {
-        affinity->set_default_affinity();
-        delete affinity;
-    }
+    filter->finishZephyrant(document.get());
+    if (affinity != nullptr) affinity->set_default_affinity();
     return document;
 }
 
-DocSection* ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly) {
-    DocSection* section = new DocSection();
+std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly) {
+    std::unique_ptr<DocSection> section = std::make_unique<DocSection>();
     section->id = type;
     section->name = Metadata::section_name(type);
     filter->startSection(section->name);
@@ -98,16 +95,17 @@ DocSection* ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly
         if (cancelled) break;
         section->benchmarks.push_back(runBenchmark(code, multithreadedOnly));
     }
-    filter->finishSection(section);
+    filter->finishSection(section.get());
     return section;
 }
 
 // An instance whose workload is not part of this build (null factory) is passed over.
-DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithreadedOnly) {
+std::unique_ptr<DocBenchmark> ZephyrantDriver::runBenchmark(BenchmarkType type,
+                                                            bool multithreadedOnly) {
     // find() instead of operator[]: an unknown code must not add an entry to the catalogue.
     const auto found = benchmark_parameter_map.find(type);
     const Factory factory = factoryLookup(type);
-    DocBenchmark* benchmark = new DocBenchmark();
+    std::unique_ptr<DocBenchmark> benchmark = std::make_unique<DocBenchmark>();
     benchmark->id = type;
     benchmark->name = Metadata::benchmark_name(type);
     filter->startBenchmark(benchmark->name);
@@ -122,9 +120,9 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
         for (const Benchmark::Parameters& record : found->second) {
             if (multithreadedOnly && !record.multithreaded) continue;
             if (record.simd && !simdSupported) continue;
-            Benchmark* instance = factory(&record);
+            std::unique_ptr<Benchmark> instance(factory(&record));
             benchmark->units = instance->units();
-            benchmark->results.push_back(runBenchmarkInstance(instance));
+            benchmark->results.push_back(runBenchmarkInstance(std::move(instance)));
             passRecord.instances.back().parameters = &record;
         }
     }
@@ -133,15 +131,16 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
         remeasure(first, passRecord.seconds);
         filter->passMeasured(passRecord);
     }
-    filter->finishBenchmark(benchmark);
+    filter->finishBenchmark(benchmark.get());
     return benchmark;
 }
 
-DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
-    DocResult* node = new DocResult();
+std::unique_ptr<DocResult> ZephyrantDriver::runBenchmarkInstance(
+    std::unique_ptr<Benchmark> instance) {
+    std::unique_ptr<DocResult> node = std::make_unique<DocResult>();
     InstanceRecord record;
-    record.node = node;
-    measureRound(instance, &record);
+    record.node = node.get();
+    measureRound(instance.get(), &record);
     const Result* measured = instance->result();
     record.type = measured->type;
     record.name = Metadata::benchmark_name(measured->type);
@@ -152,7 +151,6 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     passRecord.instances.push_back(record);
     completed += 1;
     filter->progress(static_cast<float>(completed) / static_cast<float>(getBaselineCount()));
-    delete instance;
     return node;
 }
 
@@ -232,7 +230,7 @@ void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
     }
 }
 
-DocBenchmark* ZephyrantDriver::runSingleBenchmark(int type) {
+std::unique_ptr<DocBenchmark> ZephyrantDriver::runSingleBenchmark(int type) {
     return runBenchmark(static_cast<BenchmarkType>(type), false);
 }
 

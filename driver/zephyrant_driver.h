@@ -2,17 +2,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
+#include "document/document.h"
 #include "driver/measurement_record.h"
 #include "driver/metadata.h"
 #include "output/output_filter.h"
 
 namespace zephyrant {
-
-class DocZephyrant;
-class DocSection;
-class DocBenchmark;
-class DocResult;
 
 // Maps a benchmark code to its workload's factory; null for a workload not in this build.
 typedef Factory (*FactoryLookup)(BenchmarkType type);
@@ -25,13 +22,12 @@ public:
     ZephyrantDriver(const ZephyrantDriver&) = delete;
     ZephyrantDriver& operator=(const ZephyrantDriver&) = delete;
 
-    // The caller owns the returned nodes.
-    DocZephyrant* runBenchmarks(bool withMetrics, bool multithreadedOnly);
-    DocSection* runSection(SectionType type, bool multithreadedOnly);
-    DocBenchmark* runBenchmark(BenchmarkType type, bool multithreadedOnly);
+    std::unique_ptr<DocZephyrant> runBenchmarks(bool withMetrics, bool multithreadedOnly);
+    std::unique_ptr<DocSection> runSection(SectionType type, bool multithreadedOnly);
+    std::unique_ptr<DocBenchmark> runBenchmark(BenchmarkType type, bool multithreadedOnly);
     // Runs, scores and deletes `benchmark`.
-    DocResult* runBenchmarkInstance(Benchmark* benchmark);
-    DocBenchmark* runSingleBenchmark(int type);
+    std::unique_ptr<DocResult> runBenchmarkInstance(std::unique_ptr<Benchmark> benchmark);
+    std::unique_ptr<DocBenchmark> runSingleBenchmark(int type);
     // The endless modes: the suite again and again, until the driver is cancelled. Loop mode
     // runs every instance, stress mode only the multi-threaded ones and also writes each pass's
     // score to standard output.

@@ -7,12 +7,12 @@ namespace zephyrant {
 namespace {
 
 // The mean of every result score of the section, -1 scores included; 0 without results.
-int sectionMean(DocSection* section) {
+int sectionMean(const DocSection& section) {
     long long sum = 0;  // wider than int, so that extreme scores cannot overflow the sum
     int count = 0;
-    for (DocNode* benchmark : section->benchmarks) {
-        for (DocNode* result : static_cast<DocBenchmark*>(benchmark)->results) {
-            sum += static_cast<DocResult*>(result)->score;
+    for (const auto& benchmark : section.benchmarks) {
+        for (const auto& result : benchmark->results) {
+            sum += result->score;
             ++count;
         }
     }
@@ -24,9 +24,8 @@ int sectionMean(DocSection* section) {
 
 void ZephyrantDriver::calculateZephyrantScore(DocZephyrant* document) {
     double total = 0.0;
-    for (DocNode* node : document->sections) {
-        DocSection* section = static_cast<DocSection*>(node);
-        const int mean = sectionMean(section);
+    for (const auto& section : document->sections) {
+        const int mean = sectionMean(*section);
         section->score = mean;
         section->percent = scorePercent(mean);
         const float weight = Metadata::section_weight(static_cast<SectionType>(section->id));

@@ -3,8 +3,9 @@
 #include "framework/aligned_memory.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+
+#include "framework/out_of_memory.h"
 
 namespace zephyrant {
 
@@ -12,8 +13,7 @@ void* alignedAlloc(unsigned size, unsigned alignment) {
     const std::size_t extra = alignment + sizeof(void*);
     void* base = std::malloc(static_cast<std::size_t>(size) + extra);
     if (base == nullptr) {
-        std::fputs("zephyrant: out of memory.\n", stderr);
-        std::exit(1);
+        outOfMemory();
     }
     const std::uintptr_t raw = reinterpret_cast<std::uintptr_t>(base) + extra;
     void** aligned = reinterpret_cast<void**>(raw & ~static_cast<std::uintptr_t>(alignment - 1));

@@ -69,51 +69,51 @@ void Benchmark::Worker::thread_main() {
 
 Benchmark::Benchmark(const Parameters* parameters)
     : parameters(parameters),
-      resultRecord(new Result()),
-      timer(timerFactory()),
       threadCount(workerThreadCount(parameters->multithreaded)),
       cutShortWorkers(static_cast<std::size_t>(threadCount), 0) {}
 
-Benchmark::~Benchmark() {
-    delete resultRecord;
-    delete timer;
+Benchmark::~Benchmark() {}
+
+Result* Benchmark::result() { return &resultRecord; }
+
+std::unique_ptr<Thread> Benchmark::startThread(Worker* worker) {
+    return std::make_unique<Thread>(worker);
 }
-
-Result* Benchmark::result() { return resultRecord; }
-
-Thread* Benchmark::startThread(Worker* worker) { return new Thread(worker); }
 
 // One timed run: thread creation, every worker and every join lie inside the interval. A thread
 // the system could not create is not joined.
-double Benchmark::timedRun(Worker** workers, Thread** threads, int* startError) {
+double Benchmark::timedRun(std::vector<Worker>& workers,
+                           std::vector<std::unique_ptr<Thread>>& threads, int* startError) {
     *startError = 0;
-    timer->reset();
-    timer->start();
-    for (int i = 0; i < threadCount; ++i) threads[i] = startThread(workers[i]);
+    timer.reset();
+    timer.start();
+    for (int i = 0; i < threadCount; ++i) threads[i] = startThread(&workers[i]);
     for (int i = 0; i < threadCount; ++i) {
         if (!threads[i]->started()) *startError = threads[i]->startError();
         threads[i]->join();
-        delete threads[i];
+        threads[i].reset();
     }
-    timer->stop();
-    return timer->elapsed();
+    timer.stop();
+    return timer.elapsed();
 }
 
 void Benchmark::run() {
-    std::vector<Worker*> workers(threadCount);
-    for (int i = 0; i < threadCount; ++i) workers[i] = new Worker(this, i);
+    std::vector<Worker> workers;
+    workers.reserve(static_cast<std::size_t>(threadCount));
+    for (int i = 0; i < threadCount; ++i) workers.emplace_back(this, i);
     // The thread list is made here so that the timed interval allocates only the threads.
-    std::vector<Thread*> threads(threadCount);
+    std::vector<std::unique_ptr<Thread>> threads(static_cast<std::size_t>(threadCount));
     // A single worker runs on the caller's processor in every run; several are left to the
     // system, which spreads them faster than any placement made inside the timed interval.
-    std::unique_ptr<StayOnProcessor> stay(threadCount == 1 ? new StayOnProcessor() : nullptr);
+    std::unique_ptr<StayOnProcessor> stay;
+    if (threadCount == 1) stay = std::make_unique<StayOnProcessor>();
     workerClocks.assign(static_cast<std::size_t>(threadCount), WorkerClock());
     const double overhead = startJoinOverhead(threadCount);
 
     // Best run: the highest rate; among equal rates the longest time; among equal pairs the first.
     std::pair<double, double> best(0.0, 0.0);
     wrongOutputs.clear();
-    for (double& rate : resultRecord->runRates) rate = 0.0;
+    for (double& rate : resultRecord.runRates) rate = 0.0;
     for (int run = 0; run < kTimedRuns; ++run) {
         reset();
         poisonOutputs();
@@ -121,7 +121,7 @@ void Benchmark::run() {
             cutShortWorkers[static_cast<std::size_t>(i)] =
                 faultInjected(InjectedFault::kSkippedWork, parameters->type, i, run);
         int startError = 0;
-        const double elapsed = timedRun(workers.data(), threads.data(), &startError);
+        const double elapsed = timedRun(workers, threads, &startError);
         // A worker that never ran did none of the work its rate would count: no rate at all.
         if (startError != 0) {
             reportStartFailure(parameters->type, threadCount, startError);
@@ -131,22 +131,21 @@ void Benchmark::run() {
         const std::pair<double, double> current(computeResult(elapsed), elapsed);
         // Wrong work has no rate: neither the best nor any run's figure may be published.
         if (!checkOutputs(run)) {
-            for (double& rate : resultRecord->runRates) rate = 0.0;
+            for (double& rate : resultRecord.runRates) rate = 0.0;
             best = std::make_pair(0.0, 0.0);
             break;
         }
-        resultRecord->runRates[run] = current.first;
+        resultRecord.runRates[run] = current.first;
         recordRunClocks(run, elapsed, overhead);
         if (run == 0 || current > best) best = current;
     }
 
-    resultRecord->units = units();
-    resultRecord->value = best.first;
-    resultRecord->elapsed = best.second;
-    resultRecord->type = parameters->type;
-    resultRecord->threads = threadCount;
-    resultRecord->simd = parameters->simd;
-    for (Worker* worker : workers) delete worker;
+    resultRecord.units = units();
+    resultRecord.value = best.first;
+    resultRecord.elapsed = best.second;
+    resultRecord.type = parameters->type;
+    resultRecord.threads = threadCount;
+    resultRecord.simd = parameters->simd;
 }
 
 void Benchmark::recordRunClocks(int run, double elapsed, double overhead) {
@@ -156,9 +155,9 @@ void Benchmark::recordRunClocks(int run, double elapsed, double overhead) {
         leastCpu = std::min(leastCpu, clock.cpuSeconds);
         switches += clock.involuntarySwitches;
     }
-    resultRecord->runSeconds[run] = elapsed;
-    resultRecord->runWaiting[run] = waitingShare(elapsed, leastCpu, overhead);
-    resultRecord->runSwitches[run] = switches;
+    resultRecord.runSeconds[run] = elapsed;
+    resultRecord.runWaiting[run] = waitingShare(elapsed, leastCpu, overhead);
+    resultRecord.runSwitches[run] = switches;
 }
 
 // After each timed run and before the next: nothing here is timed or counted.

@@ -1,6 +1,7 @@
 // The workload base class and its measurement protocol: eight timed runs, best rate kept.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,12 +103,12 @@ public:
 
 protected:
     const Parameters* parameters;
-    Result* resultRecord;
-    Timer* timer;
+    Result resultRecord;
+    Timer timer;
     int threadCount;
 
-    // Starts one worker's thread; the caller owns it. Tests replace it to fail a start.
-    virtual Thread* startThread(Worker* worker);
+    // Starts one worker's thread. Tests replace it to fail a start.
+    virtual std::unique_ptr<Thread> startThread(Worker* worker);
     // Whether the test seam has worker `index` leave part of its work undone in this run (its
     // last unit, or a part of a library call's input): set outside the timed interval, read by
     // the workloads' workers at a cost of one test per call.
@@ -118,7 +119,9 @@ protected:
 
 private:
     // Elapsed seconds; *startError is pthread_create's error when a worker did not start, else 0.
-    double timedRun(Worker** workers, Thread** threads, int* startError);
+    // `threads` has one empty slot per worker; each is filled and emptied inside the interval.
+    double timedRun(std::vector<Worker>& workers, std::vector<std::unique_ptr<Thread>>& threads,
+                    int* startError);
     // Checks timed run `run`'s outputs; false, with the wrong outputs recorded, when any is wrong.
     bool checkOutputs(int run);
     // Fills the run's entries of runSeconds, runWaiting and runSwitches from the workers' clocks.

@@ -1,10 +1,10 @@
 // Large blocks on Linux: 2 MiB-aligned and marked for transparent huge pages before first touch.
 #include <sys/mman.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "framework/large_block.h"
+#include "framework/out_of_memory.h"
 
 namespace zephyrant {
 
@@ -13,8 +13,7 @@ void* largeBlockAlloc(std::size_t size) {
     void* block = nullptr;
     if (posix_memalign(&block, kLargeBlockAlignment,
                        rounded == 0 ? kLargeBlockAlignment : rounded) != 0) {
-        std::fputs("zephyrant: out of memory.\n", stderr);
-        std::exit(1);
+        outOfMemory();
     }
     // Advice only: where huge pages are off or exhausted the block keeps small pages.
     madvise(block, rounded, MADV_HUGEPAGE);

@@ -1,6 +1,8 @@
 // Where a single worker runs: on the processor of the thread that starts it, for all eight runs.
 #pragma once
 
+#include <memory>
+
 namespace zephyrant {
 
 // While it lives, keeps the calling thread on the processor it runs on now, so that every thread
@@ -21,7 +23,7 @@ public:
 
 private:
     struct SavedSet;
-    SavedSet* saved;
+    std::unique_ptr<SavedSet> saved;  // null when the thread was not kept
 };
 
 }  // namespace zephyrant

@@ -10,7 +10,7 @@ struct StayOnProcessor::SavedSet {
     cpu_set_t set;
 };
 
-StayOnProcessor::StayOnProcessor() : saved(new SavedSet()) {
+StayOnProcessor::StayOnProcessor() : saved(std::make_unique<SavedSet>()) {
     const int processor = sched_getcpu();
     cpu_set_t one;
     CPU_ZERO(&one);
@@ -18,15 +18,13 @@ StayOnProcessor::StayOnProcessor() : saved(new SavedSet()) {
     if (processor < 0 || processor >= CPU_SETSIZE ||
         pthread_getaffinity_np(pthread_self(), sizeof(saved->set), &saved->set) != 0 ||
         pthread_setaffinity_np(pthread_self(), sizeof(one), &one) != 0) {
-        delete saved;
-        saved = nullptr;
+        saved.reset();
     }
 }
 
 StayOnProcessor::~StayOnProcessor() {
     if (saved == nullptr) return;
     pthread_setaffinity_np(pthread_self(), sizeof(saved->set), &saved->set);
-    delete saved;
 }
 
 }  // namespace zephyrant

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,19 +25,22 @@ public:
     WorkerClock clock;
 };
 
-double oneEmptyRun(std::vector<EmptyWorker>* workers, std::vector<Thread*>* threads) {
+double oneEmptyRun(std::vector<EmptyWorker>* workers,
+                   std::vector<std::unique_ptr<Thread>>* threads) {
     const double start = monotonicSeconds();
-    for (std::size_t i = 0; i < workers->size(); ++i) (*threads)[i] = new Thread(&(*workers)[i]);
-    for (Thread* thread : *threads) {
+    for (std::size_t i = 0; i < workers->size(); ++i) {
+        (*threads)[i] = std::make_unique<Thread>(&(*workers)[i]);
+    }
+    for (std::unique_ptr<Thread>& thread : *threads) {
         thread->join();
-        delete thread;
+        thread.reset();
     }
     return monotonicSeconds() - start;
 }
 
 double measureOverhead(int threads) {
     std::vector<EmptyWorker> workers(static_cast<std::size_t>(threads));
-    std::vector<Thread*> started(static_cast<std::size_t>(threads));
+    std::vector<std::unique_ptr<Thread>> started(static_cast<std::size_t>(threads));
     double least = oneEmptyRun(&workers, &started);
     for (int run = 1; run < kOverheadRuns; ++run) {
         least = std::min(least, oneEmptyRun(&workers, &started));

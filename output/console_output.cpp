@@ -73,8 +73,7 @@ void ConsoleOutput::startZephyrant(DocZephyrant* document) {
     remeasuredShown = false;
     if (mode != kFullReport) return;
     out << "System Information\n";
-    for (DocNode* node : document->metrics) {
-        DocMetric* metric = static_cast<DocMetric*>(node);
+    for (const auto& metric : document->metrics) {
         out << "  ";
         writeLabel(metric->name + ":");
         out << metric->value << "\n";
@@ -92,8 +91,7 @@ void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
         return;
     }
     out << "  " << benchmark->name << "\n";
-    for (DocNode* node : benchmark->results) {
-        DocResult* result = static_cast<DocResult*>(node);
+    for (const auto& result : benchmark->results) {
         const bool multithreaded = result->threads > 1;
         out << "    " << (multithreaded ? "multi-threaded " : "single-threaded ");
         out << (result->simd ? "vector " : "scalar ");
@@ -122,8 +120,7 @@ void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
         return;
     }
     out << "\n";
-    for (DocNode* node : document->sections) {
-        DocSection* section = static_cast<DocSection*>(node);
+    for (const auto& section : document->sections) {
         writeLabel(Metadata::section_name(static_cast<SectionType>(section->id)) + " Score: ");
         writeNumber(section->score);
         out << " ";

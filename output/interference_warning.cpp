@@ -61,64 +61,38 @@ std::string interferenceWarning(const PassRecord& record) {
     return out.str();
 }
 
-InterferenceWarning::InterferenceWarning(OutputFilter* inner, std::ostream& err)
-    : inner(inner), err(err) {}
-
-InterferenceWarning::~InterferenceWarning() { delete inner; }
-
-// The driver sets the mode on this filter; the wrapped one reports by it too.
-OutputFilter* InterferenceWarning::forward() {
-    inner->mode = mode;
-    return inner;
-}
-
-void InterferenceWarning::progress(float fraction) { forward()->progress(fraction); }
+InterferenceWarning::InterferenceWarning(std::unique_ptr<OutputFilter> inner, std::ostream& err)
+    : ForwardingFilter(std::move(inner)), err(err) {}
 
 void InterferenceWarning::startZephyrant(DocZephyrant* document) {
     inPass = true;
-    forward()->startZephyrant(document);
+    ForwardingFilter::startZephyrant(document);
 }
 
 void InterferenceWarning::finishZephyrant(DocZephyrant* document) {
-    forward()->finishZephyrant(document);
+    ForwardingFilter::finishZephyrant(document);
     inPass = false;
     if (mode == kFullReport) warn();
 }
 
-void InterferenceWarning::startSection(const std::string& name) { forward()->startSection(name); }
-
-void InterferenceWarning::finishSection(DocSection* section) { forward()->finishSection(section); }
-
-void InterferenceWarning::startBenchmark(const std::string& name) {
-    forward()->startBenchmark(name);
-}
-
 // Outside a pass the benchmark is the single one asked for: its report ends the run.
 void InterferenceWarning::finishBenchmark(DocBenchmark* benchmark) {
-    forward()->finishBenchmark(benchmark);
+    ForwardingFilter::finishBenchmark(benchmark);
     if (!inPass) warn();
 }
 
-void InterferenceWarning::instanceMeasured(const std::string& name, const Result& result) {
-    forward()->instanceMeasured(name, result);
-}
-
-void InterferenceWarning::instanceRemeasured(const std::string& label, DocResult* result) {
-    forward()->instanceRemeasured(label, result);
-}
-
 void InterferenceWarning::passMeasured(const PassRecord& record) {
-    forward()->passMeasured(record);
+    ForwardingFilter::passMeasured(record);
     pending = interferenceWarning(record);
 }
 
 void InterferenceWarning::loopResult(const std::vector<int>& scores, double elapsed) {
-    forward()->loopResult(scores, elapsed);
+    ForwardingFilter::loopResult(scores, elapsed);
     warn();
 }
 
 void InterferenceWarning::stressResult(const std::vector<int>& scores, double elapsed) {
-    forward()->stressResult(scores, elapsed);
+    ForwardingFilter::stressResult(scores, elapsed);
     warn();
 }
 

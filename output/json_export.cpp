@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "driver/measurement_record.h"
 #include "output/format_result.h"
-#include "output/json_builder.h"
+#include "output/json_writer.h"
 #include "sysinfo/system_metric.h"
 
 namespace zephyrant {
@@ -19,7 +19,7 @@ namespace {
 // Metrics above this id are not shown in the report either.
 const int kLastMetric = 21;
 
-void writeSystem(JsonBuilder* json) {
+void writeSystem(JsonWriter* json) {
     json->key("system").beginArray();
     for (int id = 1; id <= kLastMetric; ++id) {
         const SystemMetricType code = static_cast<SystemMetricType>(id);
@@ -29,11 +29,10 @@ void writeSystem(JsonBuilder* json) {
     json->endArray();
 }
 
-void writeSections(JsonBuilder* json, DocZephyrant* document) {
+void writeSections(JsonWriter* json, DocZephyrant* document) {
     json->key("sections").beginArray();
     if (document != nullptr) {
-        for (DocNode* node : document->sections) {
-            const DocSection* section = static_cast<DocSection*>(node);
+        for (const auto& section : document->sections) {
             json->beginObject().key("name").string(section->name);
             json->key("score").integer(section->score).endObject();
         }
@@ -47,7 +46,7 @@ void writeSections(JsonBuilder* json, DocZephyrant* document) {
     }
 }
 
-void writeShare(JsonBuilder* json, const CpuShare& share) {
+void writeShare(JsonWriter* json, const CpuShare& share) {
     if (!share.measured()) {
         json->key("other_share").null().key("steal_share").null().key("cpu_pressure").null();
         return;
@@ -62,7 +61,7 @@ void writeShare(JsonBuilder* json, const CpuShare& share) {
     }
 }
 
-void writeRound(JsonBuilder* json, const MeasuredRound& round) {
+void writeRound(JsonWriter* json, const MeasuredRound& round) {
     json->beginObject().key("runs").beginArray();
     for (int run = 0; run < Benchmark::kTimedRuns; ++run) {
         json->beginObject().key("rate").number(round.rates[run]);
@@ -74,7 +73,7 @@ void writeRound(JsonBuilder* json, const MeasuredRound& round) {
     json->endObject();
 }
 
-void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
+void writeInstance(JsonWriter* json, const InstanceRecord& instance) {
     json->beginObject().key("code").integer(instance.type).key("name").string(instance.name);
     json->key("threads").integer(instance.threads);
     json->key("form").string(instance.simd ? "vector" : "scalar");
@@ -82,7 +81,7 @@ void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
     json->key("rate").number(instance.bestRate());
     json->key("score");
     if (instance.node != nullptr) {
-        json->integer(static_cast<DocResult*>(instance.node)->score);
+        json->integer(instance.node->score);
     } else {
         json->null();
     }
@@ -102,7 +101,7 @@ void writeInstance(JsonBuilder* json, const InstanceRecord& instance) {
 
 std::string resultJson(const std::string& version, const std::string& mode, DocZephyrant* document,
                        const PassRecord& record) {
-    JsonBuilder json;
+    JsonWriter json;
     json.beginObject().key("schema").string(kJsonSchema).key("version").string(version);
     json.key("mode").string(mode).key("pass").integer(record.pass);
     writeSystem(&json);
@@ -118,15 +117,9 @@ std::string resultJson(const std::string& version, const std::string& mode, DocZ
     return json.text();
 }
 
-JsonExport::JsonExport(OutputFilter* inner, const std::string& fileName, const std::string& version)
-    : inner(inner), fileName(fileName), version(version) {}
-
-JsonExport::~JsonExport() { delete inner; }
-
-OutputFilter* JsonExport::forward() {
-    inner->mode = mode;
-    return inner;
-}
+JsonExport::JsonExport(std::unique_ptr<OutputFilter> inner, const std::string& fileName,
+                       const std::string& version)
+    : ForwardingFilter(std::move(inner)), fileName(fileName), version(version) {}
 
 void JsonExport::write(DocZephyrant* document) {
     if (record == nullptr || failed) return;
@@ -144,50 +137,26 @@ void JsonExport::write(DocZephyrant* document) {
     std::cerr << "zephyrant: cannot write to file \"" << fileName << "\"." << std::endl;
 }
 
-void JsonExport::progress(float fraction) { forward()->progress(fraction); }
-
 void JsonExport::startZephyrant(DocZephyrant* document) {
     inPass = true;
-    forward()->startZephyrant(document);
+    ForwardingFilter::startZephyrant(document);
 }
 
 // Written before the report goes on: an interrupt during a later pass keeps this one.
 void JsonExport::finishZephyrant(DocZephyrant* document) {
     write(document);
     inPass = false;
-    forward()->finishZephyrant(document);
+    ForwardingFilter::finishZephyrant(document);
 }
-
-void JsonExport::startSection(const std::string& name) { forward()->startSection(name); }
-
-void JsonExport::finishSection(DocSection* section) { forward()->finishSection(section); }
-
-void JsonExport::startBenchmark(const std::string& name) { forward()->startBenchmark(name); }
 
 void JsonExport::finishBenchmark(DocBenchmark* benchmark) {
     if (!inPass) write(nullptr);
-    forward()->finishBenchmark(benchmark);
-}
-
-void JsonExport::instanceMeasured(const std::string& name, const Result& result) {
-    forward()->instanceMeasured(name, result);
-}
-
-void JsonExport::instanceRemeasured(const std::string& label, DocResult* result) {
-    forward()->instanceRemeasured(label, result);
+    ForwardingFilter::finishBenchmark(benchmark);
 }
 
 void JsonExport::passMeasured(const PassRecord& measured) {
     record = &measured;
-    forward()->passMeasured(measured);
-}
-
-void JsonExport::loopResult(const std::vector<int>& scores, double elapsed) {
-    forward()->loopResult(scores, elapsed);
-}
-
-void JsonExport::stressResult(const std::vector<int>& scores, double elapsed) {
-    forward()->stressResult(scores, elapsed);
+    ForwardingFilter::passMeasured(measured);
 }
 
 }  // namespace zephyrant

@@ -1,10 +1,11 @@
 // The whole result as JSON, for scripts and dashboards: one object per pass.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "output/output_filter.h"
+#include "output/forwarding_filter.h"
 
 namespace zephyrant {
 
@@ -19,33 +20,22 @@ std::string resultJson(const std::string& version, const std::string& mode, DocZ
 
 // Passes every report to the filter it wraps and writes each pass's JSON object to a file: the
 // first replaces the file, each later one (loop and stress modes) is appended as its own line.
-class JsonExport : public OutputFilter {
+class JsonExport : public ForwardingFilter {
 public:
-    // `inner` is owned.
-    JsonExport(OutputFilter* inner, const std::string& fileName, const std::string& version);
-    ~JsonExport() override;
+    JsonExport(std::unique_ptr<OutputFilter> inner, const std::string& fileName,
+               const std::string& version);
 
     // False once a write failed; the user has been told on standard error.
     bool written() const { return !failed; }
 
-    void progress(float fraction) override;
     void startZephyrant(DocZephyrant* document) override;
     void finishZephyrant(DocZephyrant* document) override;
-    void startSection(const std::string& name) override;
-    void finishSection(DocSection* section) override;
-    void startBenchmark(const std::string& name) override;
     void finishBenchmark(DocBenchmark* benchmark) override;
-    void instanceMeasured(const std::string& name, const Result& result) override;
-    void instanceRemeasured(const std::string& label, DocResult* result) override;
     void passMeasured(const PassRecord& record) override;
-    void loopResult(const std::vector<int>& scores, double elapsed) override;
-    void stressResult(const std::vector<int>& scores, double elapsed) override;
 
 private:
-    OutputFilter* forward();
     void write(DocZephyrant* document);
 
-    OutputFilter* inner;
     std::string fileName;
     std::string version;
     const PassRecord* record = nullptr;  // the driver's, valid until the pass's report is out

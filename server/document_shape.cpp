@@ -260,7 +260,7 @@ private:
 
     bool list(xmlNode* element, const DocChild& entry) {
         if (element->properties) return fail(error, "document has attributes on <" + entry.name + ">");
-        const std::unique_ptr<DocNode> shape(entry.factory());
+        const std::unique_ptr<DocNode> shape = entry.list.make();
         const std::string itemName = shape->node_name();
         for (xmlNode* item = element->children; item; item = item->next) {
             if (item->type != XML_ELEMENT_NODE) {

@@ -68,9 +68,7 @@ BenchmarkSummary summarizeBenchmark(const DocBenchmark& benchmark) {
     summary.name = benchmark.name;
     summary.id = benchmark.id;
     summary.units = benchmark.units;
-    for (DocNode* node : benchmark.results) {
-        summary.results.push_back(summarizeResult(*static_cast<DocResult*>(node)));
-    }
+    for (const auto& result : benchmark.results) summary.results.push_back(summarizeResult(*result));
     return summary;
 }
 
@@ -80,8 +78,8 @@ SectionSummary summarizeSection(const DocSection& section) {
     summary.id = section.id;
     summary.score = section.score;
     summary.percent = section.percent;
-    for (DocNode* node : section.benchmarks) {
-        summary.benchmarks.push_back(summarizeBenchmark(*static_cast<DocBenchmark*>(node)));
+    for (const auto& benchmark : section.benchmarks) {
+        summary.benchmarks.push_back(summarizeBenchmark(*benchmark));
     }
     return summary;
 }
@@ -101,11 +99,9 @@ void summarizeRoot(const DocZephyrant& document, DocumentSummary* summary) {
     summary->checksum = document.checksumValue;
     summary->score = document.score;
     summary->elapsed = document.elapsed;
-    for (DocNode* node : document.metrics) {
-        summary->metrics.push_back(summarizeMetric(*static_cast<DocMetric*>(node)));
-    }
-    for (DocNode* node : document.sections) {
-        summary->sections.push_back(summarizeSection(*static_cast<DocSection*>(node)));
+    for (const auto& metric : document.metrics) summary->metrics.push_back(summarizeMetric(*metric));
+    for (const auto& section : document.sections) {
+        summary->sections.push_back(summarizeSection(*section));
     }
 }
 

@@ -1,40 +1,26 @@
-// A small JSON writer for the result server's API: correct string escaping, commas and nesting.
+// The result server's API in JSON: the shared writer in the API's form.
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "output/json_writer.h"
 
 namespace zephyrant {
 
-// `text` as a JSON string literal, quotes included. Control characters and < > & are written as
-// \u escapes; bytes that are not valid UTF-8 become U+FFFD, so the output is always valid JSON.
-std::string jsonString(const std::string& text);
+// < > & escaped, so that the text stays inert if a page ever embeds it; a line feed as \n; every
+// whole number with a fraction ("2.0"), so that readers take every rate as a real number.
+constexpr JsonForm kApiJson = {true, true, true};
 
-// A finite number in a short form that reads back exactly, always with a fraction or exponent
-// ("2.0"); NaN and infinities as null.
-std::string jsonNumber(double value);
+// `text` as a JSON string literal in the API's form, quotes included.
+inline std::string jsonString(const std::string& text) { return jsonString(text, kApiJson); }
 
-// Writes one JSON value. Calls must nest properly: inside an object every value follows key().
-class JsonWriter {
+// A finite number in the API's form; NaN and infinities as null.
+inline std::string jsonNumber(double value) { return jsonNumber(value, kApiJson); }
+
+// A writer of the API's answers.
+class ApiJsonWriter : public JsonWriter {
 public:
-    JsonWriter& beginObject();
-    JsonWriter& endObject();
-    JsonWriter& beginArray();
-    JsonWriter& endArray();
-    JsonWriter& key(const std::string& name);
-    JsonWriter& string(const std::string& text);
-    JsonWriter& integer(long long value);
-    JsonWriter& number(double value);
-    JsonWriter& boolean(bool value);
-    JsonWriter& null();
-    const std::string& text() const { return out; }
-
-private:
-    void separate();  // the comma before a value, unless it follows a key or opens a container
-
-    std::string out;
-    std::vector<bool> first;  // per open container: no element written yet
-    bool afterKey = false;
+    ApiJsonWriter() : JsonWriter(kApiJson) {}
 };
 
 }  // namespace zephyrant

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/program.h"
+#include "framework/out_of_memory.h"
 #include "server/result_server.h"
 
 namespace {
@@ -128,6 +129,7 @@ void stopOnSignal(ResultServer* server, sigset_t signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installOutOfMemoryHandler("zephyrant-server");
     Options options;
     if (int status = parseOptions(argc, argv, &options)) return status - 1;
     sigset_t signals;

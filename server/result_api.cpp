@@ -161,13 +161,13 @@ std::string benchmarksCsv(const std::vector<StoredResult>& results) {
 }
 
 std::string resultJson(const StoredResult& result, const ProcessorStanding* standing) {
-    JsonWriter json;
+    ApiJsonWriter json;
     writeResult(json, result, standing);
     return json.text() + "\n";
 }
 
 std::string searchJson(const SearchQuery& query, const ResultPage& page, const std::string& path) {
-    JsonWriter json;
+    ApiJsonWriter json;
     auto address = [&query, &path](const PagePosition& at) {
         const std::string text = searchQueryText(query, at, kDefaultPageSize);
         if (text.empty()) return path;
@@ -201,7 +201,7 @@ std::string searchJson(const SearchQuery& query, const ResultPage& page, const s
 }
 
 std::string compareJson(const std::vector<StoredResult>& results) {
-    JsonWriter json;
+    ApiJsonWriter json;
     json.beginObject().key("ids").beginArray();
     for (const StoredResult& r : results) json.integer(r.id);
     json.endArray().key("results").beginArray();
@@ -223,7 +223,7 @@ std::string compareJson(const std::vector<StoredResult>& results) {
 }
 
 std::string errorJson(const std::string& message) {
-    JsonWriter json;
+    ApiJsonWriter json;
     json.beginObject().key("error").string(message).endObject();
     return json.text() + "\n";
 }

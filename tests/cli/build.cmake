@@ -18,3 +18,8 @@ set_tests_properties(wrong_results PROPERTIES LABELS cli TIMEOUT 900)
 add_test(NAME interference
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/interference_test.sh $<TARGET_FILE:zephyrant>)
 set_tests_properties(interference PROPERTIES LABELS cli TIMEOUT 180)
+
+# A refused allocation in the real program: status 1 and the message (its own address-space limit).
+add_test(NAME out_of_memory
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/cli/out_of_memory_test.sh $<TARGET_FILE:zephyrant>)
+set_tests_properties(out_of_memory PROPERTIES LABELS cli TIMEOUT 120)

@@ -2,55 +2,32 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "tests/document/openssl_checksum.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
 
-DocZephyrant* smallDocument() {
-    DocZephyrant* document = new DocZephyrant();
+std::unique_ptr<DocZephyrant> smallDocument() {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     document->score = 413;
     document->elapsed = 96.4;
-    DocMetric* metric = new DocMetric();
-    metric->id = 8;
-    metric->name = "Logical Processors";
-    metric->value = "2";
-    metric->ivalue = 2;
-    document->metrics.push_back(metric);
-    DocSection* section = new DocSection();
-    section->name = "Integer";
-    section->id = 1;
-    section->score = 1180;
-    section->percent = 11;
-    DocBenchmark* benchmark = new DocBenchmark();
-    benchmark->name = "Blowfish";
-    benchmark->id = 101;
-    benchmark->units = 2;
-    DocResult* result = new DocResult();
-    result->threads = 2;
-    result->simd = true;
-    result->result = 25690112.04;
-    result->comment = "24.5 MB/sec";
-    result->score = 1180;
-    result->percent = 11;
-    benchmark->results.push_back(result);
-    section->benchmarks.push_back(benchmark);
-    document->sections.push_back(section);
+    addMetric(*document, {8, "Logical Processors", "2", 2});
+    DocSection& section = addSection(*document, {"Integer", 1, 1180, 11});
+    DocBenchmark& benchmark = addBenchmark(section, {"Blowfish", 101, 2});
+    addResult(benchmark, {2, true, 25690112.04, "24.5 MB/sec", 1180, 11});
     return document;
 }
 
-DocMetric* metricOf(DocZephyrant* d) { return static_cast<DocMetric*>(d->metrics.front()); }
-DocSection* sectionOf(DocZephyrant* d) { return static_cast<DocSection*>(d->sections.front()); }
-DocBenchmark* benchmarkOf(DocZephyrant* d) {
-    return static_cast<DocBenchmark*>(sectionOf(d)->benchmarks.front());
-}
-DocResult* resultOf(DocZephyrant* d) {
-    return static_cast<DocResult*>(benchmarkOf(d)->results.front());
-}
+DocMetric* metricOf(DocZephyrant* d) { return d->metrics.front().get(); }
+DocSection* sectionOf(DocZephyrant* d) { return d->sections.front().get(); }
+DocBenchmark* benchmarkOf(DocZephyrant* d) { return sectionOf(d)->benchmarks.front().get(); }
+DocResult* resultOf(DocZephyrant* d) { return benchmarkOf(d)->results.front().get(); }
 
 std::string checksumAttribute(const std::string& xml) {
     const std::string marker = "checksum=\"";
@@ -59,14 +36,13 @@ std::string checksumAttribute(const std::string& xml) {
 }
 
 TEST(DocumentChecksumTest, AttributeIsKeyedMd5OfTheChecksumText) {
-    DocZephyrant* document = smallDocument();
+    const std::unique_ptr<DocZephyrant> document = smallDocument();
     const std::string text = "4138221Integer1180101Blowfish25690112.0118024.5 MB/sec21";
     EXPECT_EQ(text, document->checksumText());
     const std::string xml = document->xml();
     EXPECT_EQ(opensslChecksum(text), checksumAttribute(xml));
     EXPECT_EQ(opensslChecksum(text), document->checksumValue);
     EXPECT_EQ(xml, document->xml());
-    delete document;
 }
 
 // The attribute is recomputed on every write: a stale or forged value is replaced.
@@ -102,29 +78,20 @@ TEST(DocumentChecksumTest, CoveredFieldsMoveTheChecksumOthersDoNot) {
         {"result simd", [](DocZephyrant* d) { resultOf(d)->simd = false; }, true},
         {"result value", [](DocZephyrant* d) { resultOf(d)->result = 25690112.2; }, true},
     };
-    DocZephyrant* original = smallDocument();
-    const std::string before = checksumAttribute(original->xml());
-    delete original;
+    const std::string before = checksumAttribute(smallDocument()->xml());
     for (const auto& change : kChanges) {
-        DocZephyrant* document = smallDocument();
-        change.change(document);
+        const std::unique_ptr<DocZephyrant> document = smallDocument();
+        change.change(document.get());
         const std::string after = checksumAttribute(document->xml());
         EXPECT_EQ(change.moves, after != before) << change.field;
-        delete document;
     }
 }
 
 // No separators between the pieces: id 1 with name "2x" reads like id 12 with name "x".
 TEST(DocumentChecksumTest, PiecesHaveNoSeparators) {
     DocZephyrant first, second;
-    DocSection* a = new DocSection();
-    a->id = 1;
-    a->name = "2x";
-    first.sections.push_back(a);
-    DocSection* b = new DocSection();
-    b->id = 12;
-    b->name = "x";
-    second.sections.push_back(b);
+    addSection(first, {"2x", 1, 0, 0});
+    addSection(second, {"x", 12, 0, 0});
     EXPECT_EQ(first.checksum(), second.checksum());
 }
 

@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "server/document_summary.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
@@ -39,11 +40,7 @@ const HostileCase kCases[] = {
 
 std::string documentWithMetric(const std::string& value) {
     DocZephyrant document;
-    DocMetric* metric = new DocMetric();
-    metric->id = 3;
-    metric->name = "Operating System";
-    metric->value = value;
-    document.metrics.push_back(metric);
+    addMetric(document, {3, "Operating System", value, 0});
     return document.xml();
 }
 
@@ -55,7 +52,7 @@ TEST(HostileText, EveryValueSurvivesWriteReadWriteAndVerifies) {
         DocZephyrant read;
         ASSERT_TRUE(read.parse_document(written));
         ASSERT_EQ(read.metrics.size(), 1u);
-        EXPECT_EQ(static_cast<DocMetric*>(read.metrics.front())->value, c.stored);
+        EXPECT_EQ(read.metrics.front()->value, c.stored);
         EXPECT_EQ(read.checksum(), read.checksumValue);
         EXPECT_EQ(read.xml(), written);
         EXPECT_TRUE(checksumMatches(written));  // the result server's check
@@ -94,7 +91,7 @@ TEST(HostileText, LongValuesAreCutOnACharacterBoundary) {
                              value + "\" /></metrics></zephyrant>";
     DocZephyrant document;
     ASSERT_TRUE(document.parse_document(text));
-    const std::string read = static_cast<DocMetric*>(document.metrics.front())->value;
+    const std::string read = document.metrics.front()->value;
     EXPECT_LE(read.size(), 1u << 20);
     EXPECT_GT(read.size(), (1u << 20) - 4);
     EXPECT_EQ(documentText(read), read);  // valid UTF-8

@@ -4,69 +4,39 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "document/document.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
 
-DocZephyrant* fullDocument() {
-    DocZephyrant* document = new DocZephyrant();
+std::unique_ptr<DocZephyrant> fullDocument() {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     document->score = 4130;
     document->elapsed = 96.44;
-    const struct {
-        int id;
-        const char* name;
-        const char* value;
-        unsigned long long ivalue;
-    } kMetrics[] = {
-        {1, "Platform", "Linux x86 (64-bit)", 0},
-        {4, "Processor", "R&D <x> 'a' \"b\" \xc2\xb5-arch", 0},
-        {12, "L1 Cache", "N/A", 18446744073709551615ULL},
-    };
-    for (const auto& entry : kMetrics) {
-        DocMetric* metric = new DocMetric();
-        metric->id = entry.id;
-        metric->name = entry.name;
-        metric->value = entry.value;
-        metric->ivalue = entry.ivalue;
-        document->metrics.push_back(metric);
-    }
+    addMetric(*document, {1, "Platform", "Linux x86 (64-bit)", 0});
+    addMetric(*document, {4, "Processor", "R&D <x> 'a' \"b\" \xc2\xb5-arch", 0});
+    addMetric(*document, {12, "L1 Cache", "N/A", 18446744073709551615ULL});
     for (int id = 1; id <= 2; ++id) {
-        DocSection* section = new DocSection();
-        section->name = id == 1 ? "Integer" : "Floating Point";
-        section->id = id;
-        section->score = 1180 * id;
-        section->percent = 11 * id;
-        DocBenchmark* benchmark = new DocBenchmark();
-        benchmark->name = "Bench " + std::to_string(id);
-        benchmark->id = 100 * id + 1;
-        benchmark->units = 2;
+        DocSection& section = addSection(
+            *document, {id == 1 ? "Integer" : "Floating Point", id, 1180 * id, 11 * id});
+        DocBenchmark& benchmark = addBenchmark(section, {"Bench " + std::to_string(id), 100 * id + 1, 2});
         for (int threads : {1, 2}) {
-            DocResult* result = new DocResult();
-            result->threads = threads;
-            result->simd = threads == 2;
-            result->result = 25690112.0 * threads;
-            result->comment = "24.5 MB/sec";
-            result->score = threads == 1 ? -1 : 1180;
-            result->percent = threads == 1 ? -1 : 11;
-            benchmark->results.push_back(result);
+            const bool scored = threads == 2;
+            addResult(benchmark, {threads, scored, 25690112.0 * threads, "24.5 MB/sec",
+                                  scored ? 1180 : -1, scored ? 11 : -1});
         }
-        section->benchmarks.push_back(benchmark);
-        document->sections.push_back(section);
     }
     return document;
 }
 
-DocMetric* metricAt(DocZephyrant* d, int index) {
-    auto it = d->metrics.begin();
-    std::advance(it, index);
-    return static_cast<DocMetric*>(*it);
-}
+DocMetric* metricAt(DocZephyrant* d, int index) { return d->metrics.at(index).get(); }
 
 TEST(XmlReaderTest, WrittenDocumentReadsBackAndWritesIdentically) {
-    DocZephyrant* written = fullDocument();
+    const std::unique_ptr<DocZephyrant> written = fullDocument();
     const std::string xml = written->xml();
     DocZephyrant read;
     ASSERT_TRUE(read.parse_document(xml));
@@ -76,14 +46,12 @@ TEST(XmlReaderTest, WrittenDocumentReadsBackAndWritesIdentically) {
     EXPECT_DOUBLE_EQ(96.4, read.elapsed);
     EXPECT_EQ("R&D <x> 'a' \"b\" \xc2\xb5-arch", metricAt(&read, 1)->value);
     EXPECT_EQ(18446744073709551615ULL, metricAt(&read, 2)->ivalue);
-    DocSection* section = static_cast<DocSection*>(read.sections.back());
-    EXPECT_EQ("Floating Point", section->name);
-    DocBenchmark* benchmark = static_cast<DocBenchmark*>(section->benchmarks.front());
-    DocResult* result = static_cast<DocResult*>(benchmark->results.back());
-    EXPECT_EQ(2, result->threads);
-    EXPECT_TRUE(result->simd);
-    EXPECT_EQ(51380224.0, result->result);
-    delete written;
+    const DocSection& section = *read.sections.back();
+    EXPECT_EQ("Floating Point", section.name);
+    const DocResult& result = *section.benchmarks.front()->results.back();
+    EXPECT_EQ(2, result.threads);
+    EXPECT_TRUE(result.simd);
+    EXPECT_EQ(51380224.0, result.result);
 }
 
 TEST(XmlReaderTest, UnreadableTextLeavesTheRootAsConstructed) {
@@ -112,13 +80,12 @@ TEST(XmlReaderTest, AnyRootNameUnknownNamesAndDuplicates) {
     EXPECT_EQ("v&A", document.version);
     EXPECT_EQ(7, document.score);
     ASSERT_EQ(2u, document.sections.size());
-    DocSection* second = static_cast<DocSection*>(document.sections.back());
-    EXPECT_EQ("B", second->name);
-    DocBenchmark* benchmark = static_cast<DocBenchmark*>(second->benchmarks.front());
-    DocResult* result = static_cast<DocResult*>(benchmark->results.front());
-    EXPECT_EQ(0, result->threads);
-    EXPECT_TRUE(result->simd);
-    EXPECT_EQ(1, result->score);
+    const DocSection& second = *document.sections.back();
+    EXPECT_EQ("B", second.name);
+    const DocResult& result = *second.benchmarks.front()->results.front();
+    EXPECT_EQ(0, result.threads);
+    EXPECT_TRUE(result.simd);
+    EXPECT_EQ(1, result.score);
     ASSERT_EQ(1u, document.metrics.size());
     EXPECT_EQ("", metricAt(&document, 0)->name);
     EXPECT_EQ("", metricAt(&document, 0)->value);

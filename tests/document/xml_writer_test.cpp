@@ -1,43 +1,28 @@
 // The generic XML writer over the node classes' tables: whole documents, escaping, numbers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "document/document.h"
 #include "tests/document/openssl_checksum.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
 
-DocZephyrant* exampleDocument() {
-    DocZephyrant* document = new DocZephyrant();
+std::unique_ptr<DocZephyrant> exampleDocument() {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     document->score = 413;
     document->elapsed = 96.44;
-    DocMetric* metric = new DocMetric();
-    metric->id = 1;
-    metric->name = "Platform";
-    metric->value = "Solaris SPARC (32-bit)";
-    document->metrics.push_back(metric);
-    DocSection* section = new DocSection();
-    section->name = "Integer";
-    section->id = 1;
-    section->score = 1180;
-    section->percent = 11;
-    DocBenchmark* benchmark = new DocBenchmark();
-    benchmark->name = "Blowfish";
-    benchmark->id = 101;
-    benchmark->units = 2;
-    DocResult* result = new DocResult();
-    result->result = 25690112.0;
-    result->comment = "24.5 MB/sec";
-    result->score = 1180;
-    result->percent = 11;
-    benchmark->results.push_back(result);
-    section->benchmarks.push_back(benchmark);
-    document->sections.push_back(section);
+    addMetric(*document, {1, "Platform", "Solaris SPARC (32-bit)", 0});
+    DocSection& section = addSection(*document, {"Integer", 1, 1180, 11});
+    DocBenchmark& benchmark = addBenchmark(section, {"Blowfish", 101, 2});
+    addResult(benchmark, {1, false, 25690112.0, "24.5 MB/sec", 1180, 11});
     return document;
 }
 
 TEST(XmlWriterTest, WholeDocument) {
-    DocZephyrant* document = exampleDocument();
+    const std::unique_ptr<DocZephyrant> document = exampleDocument();
     const std::string checksum = opensslChecksum(
         "4131Solaris SPARC (32-bit)01Integer1180101Blowfish25690112.0118024.5 MB/sec10");
     const std::string expected =
@@ -64,7 +49,6 @@ TEST(XmlWriterTest, WholeDocument) {
         "</zephyrant>\n";
     EXPECT_EQ(expected, document->xml());
     EXPECT_EQ(expected, document->xml());  // writing again changes nothing
-    delete document;
 }
 
 TEST(XmlWriterTest, EmptyListsKeepStartAndEndTags) {
@@ -146,17 +130,18 @@ TEST(XmlWriterTest, TablesDescribeEveryClass) {
     DocChild* sections = root.children() + 3;
     EXPECT_EQ("sections", sections->name);
     EXPECT_EQ(3, sections->kind);
-    DocNode* created = sections->factory();
+    EXPECT_EQ(0u, sections->list.size(&root));
+    DocNode* created = sections->list.append(&root);
     EXPECT_EQ("section", created->node_name());
-    delete created;
-    EXPECT_EQ(&root.sections, sections->member(&root));
+    ASSERT_EQ(1u, sections->list.size(&root));
+    EXPECT_EQ(root.sections.front().get(), created);
+    EXPECT_EQ(created, sections->list.item(&root, 0));
 }
 
 TEST(ChecksumTextTest, TextsFollowTheCoveredFields) {
-    DocZephyrant* document = exampleDocument();
-    DocNode* section = document->sections.front();
-    DocNode* benchmark = static_cast<DocSection*>(section)->benchmarks.front();
-    DocNode* result = static_cast<DocBenchmark*>(benchmark)->results.front();
+    const std::unique_ptr<DocZephyrant> document = exampleDocument();
+    DocBenchmark* benchmark = document->sections.front()->benchmarks.front().get();
+    DocResult* result = benchmark->results.front().get();
     EXPECT_EQ("25690112.0118024.5 MB/sec10", result->checksum());
     EXPECT_EQ("101Blowfish25690112.0118024.5 MB/sec10", benchmark->checksum());
     EXPECT_EQ("1Solaris SPARC (32-bit)0", document->metrics.front()->checksum());
@@ -164,7 +149,6 @@ TEST(ChecksumTextTest, TextsFollowTheCoveredFields) {
               document->checksumText());
     DocZephyrant empty;
     EXPECT_EQ("0", empty.checksumText());
-    delete document;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "driver/zephyrant_driver.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
@@ -78,20 +79,13 @@ TEST(BaselineTest, InstanceScores) {
 }
 
 // A document with one result of the given score per section (no section for a missing score).
-DocZephyrant* documentWithSectionScores(const std::vector<std::vector<int>>& scores) {
-    DocZephyrant* document = new DocZephyrant();
+std::unique_ptr<DocZephyrant> documentWithSectionScores(
+    const std::vector<std::vector<int>>& scores) {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     int id = 1;
     for (const std::vector<int>& sectionScores : scores) {
-        DocSection* section = new DocSection();
-        section->id = id++;
-        DocBenchmark* benchmark = new DocBenchmark();
-        for (int score : sectionScores) {
-            DocResult* result = new DocResult();
-            result->score = score;
-            benchmark->results.push_back(result);
-        }
-        section->benchmarks.push_back(benchmark);
-        document->sections.push_back(section);
+        DocBenchmark& benchmark = addBenchmark(addSection(*document, {"", id++, 0, 0}), {});
+        for (int score : sectionScores) addResult(benchmark, {1, false, 0, "", score, 0});
     }
     return document;
 }
@@ -99,12 +93,10 @@ DocZephyrant* documentWithSectionScores(const std::vector<std::vector<int>>& sco
 int overallScore(const std::vector<std::vector<int>>& scores) {
     OutputFilter filter;
     ZephyrantDriver driver(&filter);
-    DocZephyrant* document = documentWithSectionScores(scores);
-    driver.calculateZephyrantScore(document);
-    driver.calculateZephyrantScore(document);  // a second call gives the same result
-    const int score = document->score;
-    delete document;
-    return score;
+    const std::unique_ptr<DocZephyrant> document = documentWithSectionScores(scores);
+    driver.calculateZephyrantScore(document.get());
+    driver.calculateZephyrantScore(document.get());  // a second call gives the same result
+    return document->score;
 }
 
 TEST(ScoreTest, OverallScoreIsTheWeightedSum) {
@@ -119,16 +111,15 @@ TEST(ScoreTest, OverallScoreIsTheWeightedSum) {
 TEST(ScoreTest, SectionMeansTruncateAndIncludeMissingBaselines) {
     OutputFilter filter;
     ZephyrantDriver driver(&filter);
-    DocZephyrant* document = documentWithSectionScores({{1000, 1001, 1001}, {-1}, {}, {25000}});
-    driver.calculateZephyrantScore(document);
+    const std::unique_ptr<DocZephyrant> document =
+        documentWithSectionScores({{1000, 1001, 1001}, {-1}, {}, {25000}});
+    driver.calculateZephyrantScore(document.get());
     std::vector<std::pair<int, int>> sections;
-    for (DocNode* node : document->sections) {
-        DocSection* section = static_cast<DocSection*>(node);
+    for (const auto& section : document->sections) {
         sections.push_back({section->score, section->percent});
     }
     const std::vector<std::pair<int, int>> expected = {{1000, 10}, {-1, 0}, {0, 0}, {25000, 100}};
     EXPECT_EQ(expected, sections);
-    delete document;
 }
 
 }  // namespace

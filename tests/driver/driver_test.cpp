@@ -1,6 +1,7 @@
 // The suite driver over stand-in workloads, observed through a recording filter.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,12 +76,12 @@ protected:
     ZephyrantDriver driver{&filter};
 };
 
-std::vector<int> resultCounts(DocZephyrant* document) {
+std::vector<int> resultCounts(const DocZephyrant& document) {
     std::vector<int> counts;
-    for (DocNode* section : document->sections) {
+    for (const auto& section : document.sections) {
         int count = 0;
-        for (DocNode* benchmark : static_cast<DocSection*>(section)->benchmarks) {
-            count += static_cast<int>(static_cast<DocBenchmark*>(benchmark)->results.size());
+        for (const auto& benchmark : section->benchmarks) {
+            count += static_cast<int>(benchmark->results.size());
         }
         counts.push_back(count);
     }
@@ -89,43 +90,40 @@ std::vector<int> resultCounts(DocZephyrant* document) {
 
 // Without vector support: 33 instances, all at the reference rate, so every score is 1000.
 TEST_F(DriverTest, FullRunAtTheReferenceRateScoresOneThousand) {
-    DocZephyrant* document = driver.runBenchmarks(true, false);
-    EXPECT_EQ((std::vector<int>{12, 12, 5, 4}), resultCounts(document));
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
+    EXPECT_EQ((std::vector<int>{12, 12, 5, 4}), resultCounts(*document));
     EXPECT_EQ(33, instancesCreated);
     EXPECT_EQ(21u, document->metrics.size());
     EXPECT_EQ(1000, document->score);
     EXPECT_GT(document->elapsed, 0.0);
-    for (DocNode* node : document->sections) {
-        EXPECT_EQ(1000, static_cast<DocSection*>(node)->score);
-        EXPECT_EQ(10, static_cast<DocSection*>(node)->percent);
+    for (const auto& section : document->sections) {
+        EXPECT_EQ(1000, section->score);
+        EXPECT_EQ(10, section->percent);
     }
-    DocSection* integer = static_cast<DocSection*>(document->sections.front());
-    DocBenchmark* blowfish = static_cast<DocBenchmark*>(integer->benchmarks.front());
+    const DocBenchmark* blowfish = document->sections.front()->benchmarks.front().get();
     EXPECT_EQ(kBlowfish, blowfish->id);
     EXPECT_EQ("Blowfish", blowfish->name);
     EXPECT_EQ(kBytesPerSecond, blowfish->units);
-    DocResult* single = static_cast<DocResult*>(blowfish->results.front());
+    const DocResult* single = blowfish->results.front().get();
     EXPECT_EQ(1, single->threads);
     EXPECT_FALSE(single->simd);
     EXPECT_EQ(46058389.3, single->result);
     EXPECT_EQ("43.9 MB/sec", single->comment);
     EXPECT_EQ(1000, single->score);
     EXPECT_EQ(10, single->percent);
-    delete document;
 }
 
 // With vector support the dot product and stream vector instances join: 39 instances.
 TEST_F(DriverTest, VectorInstancesRunWhereSimdIsSupported) {
     driver.setSimdSupported(true);
-    DocZephyrant* document = driver.runBenchmarks(false, false);
-    EXPECT_EQ((std::vector<int>{12, 14, 5, 8}), resultCounts(document));
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    EXPECT_EQ((std::vector<int>{12, 14, 5, 8}), resultCounts(*document));
     EXPECT_EQ(39, instancesCreated);
     EXPECT_EQ(1000, document->score);
-    delete document;
 }
 
 TEST_F(DriverTest, FilterCallsComeInRunOrder) {
-    DocZephyrant* document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
     const std::vector<std::string>& calls = filter.calls;
     ASSERT_GE(calls.size(), 8u);
     EXPECT_EQ("startZephyrant", calls[0]);
@@ -139,45 +137,39 @@ TEST_F(DriverTest, FilterCallsComeInRunOrder) {
     EXPECT_EQ("finishZephyrant", calls.back());
     EXPECT_EQ("progress 0.785714", calls[calls.size() - 4]);  // 33 / 42, below 1
     EXPECT_TRUE(document->metrics.empty());
-    delete document;
 }
 
 // Stress form: only the multi-threaded instances; memory and stream benchmarks run nothing.
 TEST_F(DriverTest, MultithreadedOnlyRunsTheMultithreadedInstances) {
-    DocZephyrant* document = driver.runBenchmarks(false, true);
-    EXPECT_EQ((std::vector<int>{6, 6, 0, 0}), resultCounts(document));
-    for (DocNode* section : document->sections) {
-        for (DocNode* benchmark : static_cast<DocSection*>(section)->benchmarks) {
-            for (DocNode* result : static_cast<DocBenchmark*>(benchmark)->results) {
-                EXPECT_GE(static_cast<DocResult*>(result)->threads, 2);
-            }
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, true);
+    EXPECT_EQ((std::vector<int>{6, 6, 0, 0}), resultCounts(*document));
+    for (const auto& section : document->sections) {
+        for (const auto& benchmark : section->benchmarks) {
+            for (const auto& result : benchmark->results) EXPECT_GE(result->threads, 2);
         }
     }
     EXPECT_EQ(700, document->score);
-    delete document;
 }
 
 TEST_F(DriverTest, ScoresFollowTheMeasuredRate) {
     rateFactor = 5.0;
-    DocBenchmark* benchmark = driver.runSingleBenchmark(kMandelbrot);
+    const std::unique_ptr<DocBenchmark> benchmark = driver.runSingleBenchmark(kMandelbrot);
     ASSERT_EQ(2u, benchmark->results.size());
-    for (DocNode* node : benchmark->results) {
-        EXPECT_EQ(5000, static_cast<DocResult*>(node)->score);
-        EXPECT_EQ(50, static_cast<DocResult*>(node)->percent);
+    for (const auto& result : benchmark->results) {
+        EXPECT_EQ(5000, result->score);
+        EXPECT_EQ(50, result->percent);
     }
-    delete benchmark;
 }
 
 TEST_F(DriverTest, UnknownCodeGivesAnEmptyUnknownBenchmark) {
     for (int code : {999, 0, 106}) {
         filter.calls.clear();
-        DocBenchmark* benchmark = driver.runSingleBenchmark(code);
+        const std::unique_ptr<DocBenchmark> benchmark = driver.runSingleBenchmark(code);
         EXPECT_EQ("Unknown Benchmark", benchmark->name);
         EXPECT_TRUE(benchmark->results.empty());
         const std::vector<std::string> expected = {"startBenchmark Unknown Benchmark",
                                                    "finishBenchmark Unknown Benchmark"};
         EXPECT_EQ(expected, filter.calls);
-        delete benchmark;
     }
     EXPECT_EQ(0, instancesCreated);
     EXPECT_EQ(21u, benchmark_parameter_map.size());
@@ -190,31 +182,29 @@ TEST(DriverWithoutWorkloadsTest, NullFactoriesArePassedOver) {
     RecordingFilter filter;
     ZephyrantDriver driver(&filter);
     driver.setFactoryLookup(&noFactory);
-    DocBenchmark* benchmark = driver.runSingleBenchmark(kDotProduct);
+    const std::unique_ptr<DocBenchmark> benchmark = driver.runSingleBenchmark(kDotProduct);
     EXPECT_TRUE(benchmark->results.empty());
     EXPECT_EQ("Dot Product", benchmark->name);
     EXPECT_EQ(2u, filter.calls.size());
-    delete benchmark;
 }
 
 TEST_F(DriverTest, CancelBeforeTheRunGivesAnEmptyFinishedDocument) {
     driver.cancel();
-    DocZephyrant* document = driver.runBenchmarks(true, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
     EXPECT_TRUE(document->sections.empty());
     EXPECT_EQ(0, document->score);
     EXPECT_EQ((std::vector<std::string>{"startZephyrant", "finishZephyrant"}), filter.calls);
-    delete document;
 }
 
 // The baseline row follows the threads actually used: a multi-threaded memory instance has none.
 TEST_F(DriverTest, InstanceWithoutBaselineScoresMinusOne) {
     const Benchmark::Parameters record = {kReadSequential, true, false};
-    DocResult* result = driver.runBenchmarkInstance(new ReferenceWorkload(&record));
+    const std::unique_ptr<DocResult> result =
+        driver.runBenchmarkInstance(std::make_unique<ReferenceWorkload>(&record));
     EXPECT_EQ(-1, result->score);
     EXPECT_EQ(-1, result->percent);
     EXPECT_EQ("0.00 B/sec", result->comment);
     EXPECT_EQ((std::vector<std::string>{"progress 0.0238095"}), filter.calls);
-    delete result;
 }
 
 }  // namespace

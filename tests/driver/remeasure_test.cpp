@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -197,7 +198,7 @@ protected:
 
 // Blowfish, like Lua, has a single- and a multi-threaded instance.
 TEST_F(RemeasureTest, QuietMachineNeverMeasuresAgain) {
-    delete driver.runSingleBenchmark(kBlowfish);
+    driver.runSingleBenchmark(kBlowfish);
     EXPECT_EQ(1, roundsRun[key(kBlowfish, false)]);
     EXPECT_EQ(1, roundsRun[key(kBlowfish, true)]);
     EXPECT_EQ(1, keeper.passes);
@@ -206,32 +207,30 @@ TEST_F(RemeasureTest, QuietMachineNeverMeasuresAgain) {
 
 TEST_F(RemeasureTest, UnsettledInstanceIsMeasuredAfreshAndPublishesItsBestOverRounds) {
     script[key(kLua, false)] = {kSlow, kSteady};
-    DocBenchmark* lua = driver.runSingleBenchmark(kLua);
+    const std::unique_ptr<DocBenchmark> lua = driver.runSingleBenchmark(kLua);
     ASSERT_EQ(2u, driver.lastPass().instances.size());
     EXPECT_EQ(2u, instance(0).rounds.size());
     EXPECT_EQ(1u, instance(1).rounds.size());
     EXPECT_TRUE(instance(0).settled());
-    EXPECT_EQ(100.0, static_cast<DocResult*>(lua->results.front())->result);
+    EXPECT_EQ(100.0, lua->results.front()->result);
     EXPECT_TRUE(keeper.remeasured.empty());  // a single benchmark reports once, at its end
-    delete lua;
 }
 
 TEST_F(RemeasureTest, NoRemeasureKeepsTheBestOfEightAndFlagsIt) {
     script[key(kLua, false)] = {kSlow, kSteady};
     driver.setRemeasure(false);
-    DocBenchmark* lua = driver.runSingleBenchmark(kLua);
+    const std::unique_ptr<DocBenchmark> lua = driver.runSingleBenchmark(kLua);
     EXPECT_EQ(1, roundsRun[key(kLua, false)]);
-    EXPECT_EQ(80.0, static_cast<DocResult*>(lua->results.front())->result);
+    EXPECT_EQ(80.0, lua->results.front()->result);
     EXPECT_EQ((std::vector<std::string>{"inflated", "contended", "unsettled"}), instance(0).flags());
     EXPECT_FALSE(driver.lastPass().remeasure);
-    delete lua;
 }
 
 // An instance that never settles gets at most two more rounds, and a pass's worth of time.
 TEST_F(RemeasureTest, NeverSettledInstanceStopsAfterTwoMoreRoundsOrTheTimeCap) {
     script[key(kBlowfish, false)] = {kSlow};
     script[key(kBlowfish, true)] = {kSlow};
-    DocZephyrant* document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
     ASSERT_EQ(4u, driver.lastPass().instances.size());
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_LE(instance(i).rounds.size(), 3u);
@@ -243,7 +242,6 @@ TEST_F(RemeasureTest, NeverSettledInstanceStopsAfterTwoMoreRoundsOrTheTimeCap) {
     if (!keeper.remeasured.empty()) {
         EXPECT_EQ("Blowfish single-threaded scalar", keeper.remeasured.front());
     }
-    delete document;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(WrongResultsTest, RightRunReportsNothing) {
     QuietOutput filter;
     ZephyrantDriver driver(&filter);
     driver.setFactoryLookup(&checkedFactories);
-    std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(false, false));
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
     EXPECT_EQ(0, driver.wrongResults());
     EXPECT_EQ("", captured.str());
 }
@@ -86,7 +86,7 @@ TEST_F(WrongResultsTest, EachWrongWorkerIsOneLineNamingBenchmarkFormAndWorker) {
     driver.setFactoryLookup(&checkedFactories);
     driver.setSimdSupported(true);
     spoilWorkerOutputForTests(kDotProduct, 1);
-    std::unique_ptr<DocZephyrant> document(driver.runBenchmarks(false, false));
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
     EXPECT_EQ(2, driver.wrongResults());
     EXPECT_EQ("zephyrant: wrong result in Dot Product (" + threads() +
                   ", scalar), worker 1, timed run 1: expected right, got spoiled.\n"
@@ -96,11 +96,9 @@ TEST_F(WrongResultsTest, EachWrongWorkerIsOneLineNamingBenchmarkFormAndWorker) {
     // The wrong instances stay in the document, with no rate and no score; the others keep theirs.
     EXPECT_EQ(4u, document->sections.size());
     int wrongInstances = 0;
-    for (const DocNode* sectionNode : document->sections) {
-        for (const DocNode* benchmarkNode : static_cast<const DocSection*>(sectionNode)->benchmarks) {
-            const DocBenchmark* benchmark = static_cast<const DocBenchmark*>(benchmarkNode);
-            for (const DocNode* resultNode : benchmark->results) {
-                const DocResult* result = static_cast<const DocResult*>(resultNode);
+    for (const auto& section : document->sections) {
+        for (const auto& benchmark : section->benchmarks) {
+            for (const auto& result : benchmark->results) {
                 const bool wrong = benchmark->id == kDotProduct && result->threads > 1;
                 wrongInstances += wrong ? 1 : 0;
                 EXPECT_EQ(wrong, result->result == 0.0) << benchmark->name << result->threads;

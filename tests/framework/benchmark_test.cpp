@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "sysinfo/system_metric.h"
 
 namespace zephyrant {
@@ -34,7 +34,7 @@ public:
 
     double rates[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     int unitsCalls = 0, resetCalls = 0, computeCalls = 0;
-    atomic<unsigned long long> scalarCalls, vectorCalls;
+    std::atomic<unsigned long long> scalarCalls{0}, vectorCalls{0};
 };
 
 // A thread the system refused to start.
@@ -53,8 +53,9 @@ public:
     double computeResult(double) override { return 1000.0 * threadCount; }
 
 protected:
-    Thread* startThread(Worker* worker) override {
-        return ++starts % 2 == 0 ? new RefusedThread() : Benchmark::startThread(worker);
+    std::unique_ptr<Thread> startThread(Worker* worker) override {
+        if (++starts % 2 == 0) return std::make_unique<RefusedThread>();
+        return Benchmark::startThread(worker);
     }
 
 private:
@@ -166,18 +167,6 @@ TEST(BenchmarkTest, RunAgainOverwritesTheRecord) {
     benchmark.run();
     EXPECT_EQ(100.0, benchmark.result()->value);
     EXPECT_EQ(16, benchmark.resetCalls);
-}
-
-TEST(AtomicTest, SumsAdditionsFromTwoThreads) {
-    atomic<unsigned long long> counter;
-    EXPECT_EQ(0u, static_cast<unsigned long long>(counter));
-    std::thread a([&] { counter += 3; });
-    std::thread b([&] { counter += 4; });
-    a.join();
-    b.join();
-    EXPECT_EQ(7u, static_cast<unsigned long long>(counter));
-    counter = 0;
-    EXPECT_EQ(0u, static_cast<unsigned long long>(counter));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "framework/aligned_memory.h"
 #include "framework/thread.h"
@@ -28,7 +29,7 @@ TEST(TimerTest, NewAndResetTimersReadZero) {
 }
 
 TEST(TimerTest, StoppedTimerKeepsItsInterval) {
-    Timer* timer = timerFactory();
+    const std::unique_ptr<Timer> timer(timerFactory());
     timer->start();
     spinFor(0.002);
     timer->stop();
@@ -37,7 +38,6 @@ TEST(TimerTest, StoppedTimerKeepsItsInterval) {
     EXPECT_EQ(first, timer->elapsed());
     EXPECT_GE(first, 0.002);
     EXPECT_LT(first, 1.0);
-    delete timer;
 }
 
 TEST(TimerTest, RunningTimerGrowsAndRestartsOnStart) {
@@ -89,10 +89,10 @@ public:
 
 TEST(ThreadTest, StartsJoinsAndDeletes) {
     FlagWorker worker;
-    Thread* thread = new Thread(&worker);
+    std::unique_ptr<Thread> thread = std::make_unique<Thread>(&worker);
     EXPECT_TRUE(thread->started());
     thread->join();
-    delete thread;
+    thread.reset();
     EXPECT_TRUE(worker.ran);
 }
 

@@ -4,9 +4,9 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <vector>
 
-#include "framework/atomic.h"
 #include "framework/benchmark.h"
 #include "framework/thread_placement.h"
 
@@ -33,7 +33,7 @@ public:
     double computeResult(double) override { return 1.0; }
 
     int callerProcessor = -1;
-    atomic<unsigned long long> elsewhere, pinned;
+    std::atomic<unsigned long long> elsewhere{0}, pinned{0};
 };
 
 TEST(ThreadPlacementTest, SingleWorkerRunsOnTheCallersProcessor) {

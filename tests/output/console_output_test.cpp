@@ -3,27 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 
 #include "document/document.h"
 #include "output/quiet_output.h"
+#include "tests/support/doc_tree.h"
 
 namespace zephyrant {
 namespace {
 
-DocResult* resultWith(int threads, bool simd, int score) {
-    DocResult* result = new DocResult();
-    result->threads = threads;
-    result->simd = simd;
-    result->score = score;
-    return result;
-}
-
 TEST(ConsoleOutputTest, BenchmarkLinesAlignTheScoreColumn) {
     DocBenchmark benchmark;
     benchmark.name = "Dot Product";
-    benchmark.results = {resultWith(1, false, 1180), resultWith(2, false, 249),
-                         resultWith(1, true, 250), resultWith(8, true, -1)};
+    for (const ResultFields& result : {ResultFields{1, false, 0, "", 1180},
+                                       ResultFields{2, false, 0, "", 249},
+                                       ResultFields{1, true, 0, "", 250},
+                                       ResultFields{8, true, 0, "", -1}}) {
+        addResult(benchmark, result);
+    }
     std::ostringstream out;
     ConsoleOutput console(out);
     console.finishBenchmark(&benchmark);
@@ -43,7 +41,7 @@ TEST(ConsoleOutputTest, BarsAreClampedAtFourThousandCharacters) {
     for (int i = 0; i < 4; ++i) {
         DocBenchmark benchmark;
         benchmark.name = "B";
-        benchmark.results = {resultWith(1, false, scores[i])};
+        addResult(benchmark, {1, false, 0, "", scores[i]});
         std::ostringstream out;
         ConsoleOutput console(out);
         console.finishBenchmark(&benchmark);
@@ -58,31 +56,24 @@ TEST(ConsoleOutputTest, BarsAreClampedAtFourThousandCharacters) {
     }
 }
 
-DocZephyrant* scoredDocument() {
-    DocZephyrant* document = new DocZephyrant();
-    DocMetric* metric = new DocMetric();
-    metric->name = "Platform";
-    metric->value = "Linux x86-64";
-    document->metrics.push_back(metric);
+std::unique_ptr<DocZephyrant> scoredDocument() {
+    std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
+    addMetric(*document, {0, "Platform", "Linux x86-64", 0});
     const int scores[] = {2500, 1000, 999, 0};
     for (int i = 0; i < 4; ++i) {
-        DocSection* section = new DocSection();
-        section->id = i + 1;
-        section->name = "stored name is not shown";
-        section->score = scores[i];
-        document->sections.push_back(section);
+        addSection(*document, {"stored name is not shown", i + 1, scores[i], 0});
     }
     document->score = 10000;
     return document;
 }
 
 TEST(ConsoleOutputTest, SystemInformationAndScoreTable) {
-    DocZephyrant* document = scoredDocument();
+    const std::unique_ptr<DocZephyrant> document = scoredDocument();
     std::ostringstream out;
     ConsoleOutput console(out);
-    console.startZephyrant(document);
+    console.startZephyrant(document.get());
     console.startSection("Integer");
-    console.finishZephyrant(document);
+    console.finishZephyrant(document.get());
     EXPECT_EQ(
         "System Information\n"
         "  Platform:                  Linux x86-64\n"
@@ -96,23 +87,21 @@ TEST(ConsoleOutputTest, SystemInformationAndScoreTable) {
         "\n"
         "Overall Zephyrant Score:     10000 ||||||||||||||||||||||||||||||||||||||||\n",
         out.str());
-    delete document;
 }
 
 TEST(ConsoleOutputTest, EndlessModesShowDotsOnly) {
-    DocZephyrant* document = scoredDocument();
+    const std::unique_ptr<DocZephyrant> document = scoredDocument();
     DocBenchmark benchmark;
     benchmark.name = "Lua";
     std::ostringstream out;
     ConsoleOutput console(out);
     console.mode = OutputFilter::kStressMode;
-    console.startZephyrant(document);
+    console.startZephyrant(document.get());
     console.startSection("Integer");
     console.finishBenchmark(&benchmark);
     console.finishBenchmark(&benchmark);
-    console.finishZephyrant(document);
+    console.finishZephyrant(document.get());
     EXPECT_EQ("..\n", out.str());
-    delete document;
 }
 
 TEST(ConsoleOutputTest, LoopStatistics) {
@@ -159,20 +148,19 @@ TEST(ConsoleOutputTest, LoopStatisticsOfWideScoresAndOfNone) {
 TEST(QuietOutputTest, ShowsNothing) {
     std::ostringstream captured;
     std::streambuf* saved = std::cout.rdbuf(captured.rdbuf());
-    DocZephyrant* document = scoredDocument();
+    const std::unique_ptr<DocZephyrant> document = scoredDocument();
     QuietOutput quiet;
     OutputFilter* filter = &quiet;
     for (int mode = 0; mode < 3; ++mode) {
         filter->mode = mode;
-        filter->startZephyrant(document);
+        filter->startZephyrant(document.get());
         filter->startSection("Integer");
-        filter->finishZephyrant(document);
+        filter->finishZephyrant(document.get());
         filter->loopResult({1, 2}, 1.0);
         filter->stressResult({1, 2}, 1.0);
     }
     std::cout.rdbuf(saved);
     EXPECT_EQ("", captured.str());
-    delete document;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,7 +109,9 @@ public:
 };
 
 struct Fixture {
-    Fixture() : recorder(new Recorder()), warning(recorder, err) {}
+    Fixture() : Fixture(std::make_unique<Recorder>()) {}
+    explicit Fixture(std::unique_ptr<Recorder> owned)
+        : recorder(owned.get()), warning(std::move(owned), err) {}
     std::ostringstream err;
     Recorder* recorder;  // owned by the warning
     InterferenceWarning warning;

@@ -7,18 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/document.h"
 #include "driver/measurement_record.h"
-#include "output/json_builder.h"
+#include "output/json_writer.h"
 
 namespace zephyrant {
 namespace {
 
-TEST(JsonBuilderTest, EscapesStringsAndWritesNumbersThatReadBack) {
+TEST(JsonWriterTest, EscapesStringsAndWritesNumbersThatReadBack) {
     const struct {
         std::string text, json;
     } strings[] = {
@@ -28,12 +29,14 @@ TEST(JsonBuilderTest, EscapesStringsAndWritesNumbersThatReadBack) {
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
         {"bad\xff", "\"bad\\ufffd\""},
         {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate is not UTF-8
+        {"<&>", "\"<&>\""},  // markup is escaped only in the server's form
     };
-    for (const auto& c : strings) EXPECT_EQ(c.json, JsonBuilder().string(c.text).text());
-    EXPECT_EQ("0.1", JsonBuilder().number(0.1).text());
-    EXPECT_EQ(0.1 + 0.2, std::stod(JsonBuilder().number(0.1 + 0.2).text()));
-    EXPECT_EQ("null", JsonBuilder().number(1.0 / 0.0).text());
-    JsonBuilder nested;
+    for (const auto& c : strings) EXPECT_EQ(c.json, JsonWriter().string(c.text).text());
+    EXPECT_EQ("0.1", JsonWriter().number(0.1).text());
+    EXPECT_EQ("2", JsonWriter().number(2.0).text());  // no fraction added in this form
+    EXPECT_EQ(0.1 + 0.2, std::stod(JsonWriter().number(0.1 + 0.2).text()));
+    EXPECT_EQ("null", JsonWriter().number(1.0 / 0.0).text());
+    JsonWriter nested;
     nested.beginObject().key("a").beginArray().integer(1).boolean(false).null().endArray();
     nested.key("b").beginObject().endObject().endObject();
     EXPECT_EQ("{\"a\":[1,false,null],\"b\":{}}", nested.text());
@@ -107,7 +110,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
     const PassRecord record = onePass();
     DocZephyrant document;
     {
-        JsonExport loop(new OutputFilter(), path, "Zephyrant 9");
+        JsonExport loop(std::make_unique<OutputFilter>(), path, "Zephyrant 9");
         loop.mode = OutputFilter::kLoopMode;
         for (int pass = 0; pass < 3; ++pass) {
             loop.startZephyrant(&document);
@@ -125,7 +128,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
         EXPECT_EQ(resultJson("Zephyrant 9", "loop", &document, record), line);
     }
     {
-        JsonExport single(new OutputFilter(), path, "Zephyrant 9");
+        JsonExport single(std::make_unique<OutputFilter>(), path, "Zephyrant 9");
         single.passMeasured(record);
         single.finishBenchmark(nullptr);
     }
@@ -133,7 +136,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
               lines(path));
     std::remove(path.c_str());
 
-    JsonExport unwritable(new OutputFilter(), "/nonexistent/folder/x.json", "Zephyrant 9");
+    JsonExport unwritable(std::make_unique<OutputFilter>(), "/nonexistent/folder/x.json", "Zephyrant 9");
     unwritable.passMeasured(record);
     unwritable.finishBenchmark(nullptr);
     EXPECT_FALSE(unwritable.written());

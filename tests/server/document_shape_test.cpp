@@ -9,6 +9,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "server/document_summary.h"
+#include "tests/support/doc_tree.h"
 #include "tests/support/sample_document.h"
 
 namespace zephyrant {
@@ -20,34 +21,20 @@ std::string fullRunDocument() {
     initialize_benchmark_section_data();
     DocZephyrant document;
     for (int code = 1; code <= 21; ++code) {
-        DocMetric* metric = new DocMetric();
-        metric->id = code;
-        metric->name = "Metric name " + std::to_string(code);
-        metric->value = std::string(200, 'v') + " <&\"'> \xE2\x82\xAC";
-        metric->ivalue = 18446744073709551615ull;
-        document.metrics.push_back(metric);
+        addMetric(document, {code, "Metric name " + std::to_string(code),
+                             std::string(200, 'v') + " <&\"'> \xE2\x82\xAC",
+                             18446744073709551615ull});
     }
     for (SectionType type : section_vector) {
-        DocSection* section = new DocSection();
-        section->id = type;
-        section->name = Metadata::section_name(type);
+        DocSection& section = addSection(document, {Metadata::section_name(type), type, 0, 0});
         for (BenchmarkType code : section_benchmark_map[type]) {
-            DocBenchmark* benchmark = new DocBenchmark();
-            benchmark->id = code;
-            benchmark->name = Metadata::benchmark_name(code);
-            benchmark->units = kBytesPerSecond;
+            DocBenchmark& benchmark =
+                addBenchmark(section, {Metadata::benchmark_name(code), code, kBytesPerSecond});
             for (const Benchmark::Parameters& instance : benchmark_parameter_map[code]) {
-                DocResult* result = new DocResult();
-                result->simd = instance.simd;
-                result->threads = instance.multithreaded ? 64 : 1;
-                result->result = -1.5e12;
-                result->comment = "1.50 TB/sec";
-                result->score = -1;
-                benchmark->results.push_back(result);
+                addResult(benchmark, {instance.multithreaded ? 64 : 1, instance.simd, -1.5e12,
+                                      "1.50 TB/sec", -1, 0});
             }
-            section->benchmarks.push_back(benchmark);
         }
-        document.sections.push_back(section);
     }
     return document.xml();
 }

@@ -1,5 +1,5 @@
-// A small JSON writer for the exported results.
-#include "output/json_builder.h"
+// The one JSON writer: escaping, numbers, nesting.
+#include "output/json_writer.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,36 +35,59 @@ std::size_t utf8Length(const std::string& text, std::size_t i) {
     return length;
 }
 
-void appendQuoted(std::string* out, const std::string& text) {
-    *out += '"';
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8Length(text, i);
-        if (length == 0) {
-            *out += "\\ufffd";
-            ++i;
-            continue;
-        }
-        if (length > 1) {
-            out->append(text, i, length);
-        } else if (c == '"' || c == '\\') {
-            *out += '\\';
-            *out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            *out += escape;
-        } else {
-            *out += static_cast<char>(c);
-        }
-        i += length;
+bool markup(unsigned char c) { return c == '<' || c == '>' || c == '&'; }
+
+// One ASCII character, escaped as the form asks.
+void appendAscii(std::string* out, unsigned char c, const JsonForm& form) {
+    if (c == '"' || c == '\\') {
+        *out += '\\';
+        *out += static_cast<char>(c);
+    } else if (c == '\n' && form.shortLineFeed) {
+        *out += "\\n";
+    } else if (c < 0x20 || c == 0x7F || (form.escapeMarkup && markup(c))) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        *out += escape;
+    } else {
+        *out += static_cast<char>(c);
     }
-    *out += '"';
 }
 
 }  // namespace
 
-void JsonBuilder::separate() {
+std::string jsonString(const std::string& text, const JsonForm& form) {
+    std::string out = "\"";
+    out.reserve(text.size() + 2);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8Length(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text, i, length);
+        } else {
+            appendAscii(&out, static_cast<unsigned char>(text[i]), form);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double value, const JsonForm& form) {
+    if (!std::isfinite(value)) return "null";
+    char text[32];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    std::string out = text;
+    if (form.wholeNumbersAsReal && out.find_first_of(".e") == std::string::npos) out += ".0";
+    return out;
+}
+
+void JsonWriter::separate() {
     if (afterKey) {
         afterKey = false;
         return;
@@ -74,75 +97,65 @@ void JsonBuilder::separate() {
     first.back() = false;
 }
 
-JsonBuilder& JsonBuilder::beginObject() {
+JsonWriter& JsonWriter::beginObject() {
     separate();
     out += '{';
     first.push_back(true);
     return *this;
 }
 
-JsonBuilder& JsonBuilder::endObject() {
+JsonWriter& JsonWriter::endObject() {
     out += '}';
     first.pop_back();
     return *this;
 }
 
-JsonBuilder& JsonBuilder::beginArray() {
+JsonWriter& JsonWriter::beginArray() {
     separate();
     out += '[';
     first.push_back(true);
     return *this;
 }
 
-JsonBuilder& JsonBuilder::endArray() {
+JsonWriter& JsonWriter::endArray() {
     out += ']';
     first.pop_back();
     return *this;
 }
 
-JsonBuilder& JsonBuilder::key(const std::string& name) {
+JsonWriter& JsonWriter::key(const std::string& name) {
     separate();
-    appendQuoted(&out, name);
+    out += jsonString(name, form);
     out += ':';
     afterKey = true;
     return *this;
 }
 
-JsonBuilder& JsonBuilder::string(const std::string& text) {
+JsonWriter& JsonWriter::string(const std::string& text) {
     separate();
-    appendQuoted(&out, text);
+    out += jsonString(text, form);
     return *this;
 }
 
-JsonBuilder& JsonBuilder::integer(long long value) {
+JsonWriter& JsonWriter::integer(long long value) {
     separate();
     out += std::to_string(value);
     return *this;
 }
 
-// Seventeen significant digits read back exactly; fewer are tried first for short text.
-JsonBuilder& JsonBuilder::number(double value) {
+JsonWriter& JsonWriter::number(double value) {
     separate();
-    if (!std::isfinite(value)) {
-        out += "null";
-        return *this;
-    }
-    char text[32];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    out += text;
+    out += jsonNumber(value, form);
     return *this;
 }
 
-JsonBuilder& JsonBuilder::boolean(bool value) {
+JsonWriter& JsonWriter::boolean(bool value) {
     separate();
     out += value ? "true" : "false";
     return *this;
 }
 
-JsonBuilder& JsonBuilder::null() {
+JsonWriter& JsonWriter::null() {
     separate();
     out += "null";
     return *this;
