@@ -3,7 +3,7 @@
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
 
-file(GLOB ZEPHYRANT_SERVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.cpp)
+file(GLOB_RECURSE ZEPHYRANT_SERVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.cpp)
 list(REMOVE_ITEM ZEPHYRANT_SERVER_SOURCES ${CMAKE_SOURCE_DIR}/server/main.cpp)
 add_library(zephyrant_server_lib STATIC ${ZEPHYRANT_SERVER_SOURCES})
 target_link_libraries(zephyrant_server_lib PUBLIC

@@ -15,7 +15,7 @@
 #include "document/document.h"
 #include "driver/metadata.h"
 #include "server/document_summary.h"
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 namespace {

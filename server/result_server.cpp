@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "server/attempt_limiter.h"
+#include "server/http/attempt_limiter.h"
 #include "server/browse.h"
-#include "server/pages.h"
+#include "server/pages/pages.h"
 #include "server/server_metrics.h"
 #include "submit/upload.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "server/connection_front.h"
+#include "server/http/connection_front.h"
 #include "server/document_summary.h"
-#include "server/request_log.h"
-#include "server/result_store.h"
+#include "server/http/request_log.h"
+#include "server/store/result_store.h"
 #include "server/secrets.h"
 
 namespace zephyrant {

@@ -1,6 +1,6 @@
 // Failed attempts per name: refused past the limit, allowed again once the window has passed,
 // and a bounded number of names remembered.
-#include "server/attempt_limiter.h"
+#include "server/http/attempt_limiter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 namespace testing {

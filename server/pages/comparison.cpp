@@ -1,5 +1,5 @@
 // Results lined up for comparison: the same section, benchmark and thread count side by side.
-#include "server/comparison.h"
+#include "server/pages/comparison.h"
 
 #include <map>
 #include <tuple>

@@ -1,9 +1,9 @@
 // Chooses the result store's engine from the database location.
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
-#include "server/postgresql_session.h"
-#include "server/sql_result_store.h"
-#include "server/sqlite_session.h"
+#include "server/store/postgresql_session.h"
+#include "server/store/sql_result_store.h"
+#include "server/store/sqlite_session.h"
 #include "document/document_text.h"
 
 namespace zephyrant {

@@ -1,5 +1,5 @@
 // Counts failed attempts by name and refuses a name that used up its failures in its window.
-#include "server/attempt_limiter.h"
+#include "server/http/attempt_limiter.h"
 
 namespace zephyrant {
 

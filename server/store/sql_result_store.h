@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "server/result_store.h"
-#include "server/sql_session.h"
+#include "server/store/result_store.h"
+#include "server/store/sql_session.h"
 
 namespace zephyrant {
 

@@ -1,6 +1,6 @@
 // The result server's HTTP front: admission limits, whole-request reception under a deadline on one
 // event thread, and a worker pool that only ever runs requests already received.
-#include "server/connection_front.h"
+#include "server/http/connection_front.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "server/trusted_proxy.h"
+#include "server/http/trusted_proxy.h"
 
 namespace zephyrant {
 

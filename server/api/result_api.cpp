@@ -1,16 +1,16 @@
 // The result server's machine-readable answers: results, searches and comparisons as JSON, and
 // searches as CSV. Field names are documented in README.md.
-#include "server/result_api.h"
+#include "server/api/result_api.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "output/format_result.h"
-#include "server/browse_pages.h"
-#include "server/comparison.h"
-#include "server/html.h"
-#include "server/json.h"
-#include "server/pages.h"
+#include "server/pages/browse_pages.h"
+#include "server/pages/comparison.h"
+#include "server/pages/html.h"
+#include "server/api/json.h"
+#include "server/pages/pages.h"
 
 namespace zephyrant {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/document_summary.h"
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

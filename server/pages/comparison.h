@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

@@ -1,5 +1,5 @@
 // A small JSON writer for the result server's API: correct string escaping, commas and nesting.
-#include "server/json.h"
+#include "server/api/json.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "server/sql_session.h"
+#include "server/store/sql_session.h"
 
 namespace zephyrant {
 

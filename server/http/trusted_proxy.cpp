@@ -1,5 +1,5 @@
 // Trusted proxies: which peers may name the client in X-Forwarded-For, and the client they name.
-#include "server/trusted_proxy.h"
+#include "server/http/trusted_proxy.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -1,14 +1,14 @@
 // The result browser's list, search, comparison and standing pages (HTML).
-#include "server/browse_pages.h"
+#include "server/pages/browse_pages.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "output/format_result.h"
-#include "server/charts.h"
-#include "server/comparison.h"
-#include "server/html.h"
-#include "server/pages.h"
+#include "server/pages/charts.h"
+#include "server/pages/comparison.h"
+#include "server/pages/html.h"
+#include "server/pages/pages.h"
 
 namespace zephyrant {
 namespace {

@@ -1,5 +1,5 @@
 // HTML building blocks of the result server's pages: escaping, the page frame, score bars, layout.
-#include "server/html.h"
+#include "server/pages/html.h"
 
 #include <cctype>
 #include <cmath>

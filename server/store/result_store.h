@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "server/document_summary.h"
-#include "server/sql_session.h"
+#include "server/store/sql_session.h"
 
 namespace zephyrant {
 

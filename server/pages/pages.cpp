@@ -1,12 +1,12 @@
 // The result server's HTML pages.
-#include "server/pages.h"
+#include "server/pages/pages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "server/charts.h"
-#include "server/html.h"
+#include "server/pages/charts.h"
+#include "server/pages/html.h"
 
 namespace zephyrant {
 namespace {

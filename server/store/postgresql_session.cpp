@@ -1,7 +1,7 @@
 // The PostgreSQL connection of the result store: statements prepared once per connection,
 // parameters sent typed and out of line, every wait bounded by a deadline, a lost connection
 // re-established on the next call.
-#include "server/postgresql_session.h"
+#include "server/store/postgresql_session.h"
 
 #include <libpq-fe.h>
 #include <poll.h>

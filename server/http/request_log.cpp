@@ -1,5 +1,5 @@
 // The server's log on standard error: one line per answered request and one per problem.
-#include "server/request_log.h"
+#include "server/http/request_log.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // The SQLite connection of the result store: WAL mode, commits flushed to disk, statements kept
 // prepared for the session's lifetime.
-#include "server/sqlite_session.h"
+#include "server/store/sqlite_session.h"
 
 #include <sqlite3.h>
 

@@ -1,12 +1,12 @@
 // Parameters of the result browser's lists, searches and comparisons: parsing with clear
 // refusals, bounds, and the query text of links back to them.
-#include "server/browse_query.h"
+#include "server/pages/browse_query.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "server/html.h"
-#include "server/result_store.h"
+#include "server/pages/html.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 namespace {

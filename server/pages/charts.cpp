@@ -1,10 +1,10 @@
 // Charts of the result browser's pages, drawn here as inline SVG (no script, no external assets).
-#include "server/charts.h"
+#include "server/pages/charts.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "server/html.h"
+#include "server/pages/html.h"
 
 namespace zephyrant {
 namespace {

@@ -1,6 +1,6 @@
 // The result store over an SQL connection: schema, migration of the single-table layout, and
 // the statements of every operation, shared by the SQLite and PostgreSQL engines.
-#include "server/sql_result_store.h"
+#include "server/store/sql_result_store.h"
 
 #include <algorithm>
 #include <chrono>
