@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "server/document_shape.h"
 #include "tests/support/sample_document.h"
 
@@ -31,7 +31,6 @@ std::string manyElements(size_t bytes) {
 
 std::string widest() {
     const std::string text(DocumentBounds().maxValueBytes, '"');
-    initialize_benchmark_section_data();
     DocZephyrant document;
     document.version = text;
     for (int code = 1; code <= 25; ++code) {
@@ -40,11 +39,11 @@ std::string widest() {
         metric->name = metric->value = text;
         document.metrics.push_back(metric);
     }
-    for (SectionType type : section_vector) {
+    for (SectionType type : Catalogue::sections()) {
         DocSection* section = new DocSection();
         section->id = type;
         section->name = text;
-        for (BenchmarkType code : section_benchmark_map[type]) {
+        for (BenchmarkType code : Catalogue::benchmarks(type)) {
             DocBenchmark* benchmark = new DocBenchmark();
             benchmark->id = code;
             benchmark->name = text;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/benchmark_list.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
 #include "cli/option_values.h"
 #include "cli/program.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "output/console_output.h"
 #include "output/interference_warning.h"
@@ -261,7 +261,7 @@ int runBenchmarkList(ZephyrantDriver& driver, const std::vector<int>& codes) {
     int status = 0;
     for (int code : codes) {
         delete driver.runSingleBenchmark(code);
-        if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
+        if (Catalogue::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
             status = 1;
         }
     }

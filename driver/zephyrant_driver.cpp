@@ -29,7 +29,9 @@ ZephyrantDriver::ZephyrantDriver(OutputFilter* filter)
       pass(0),
       remeasureEnabled(true),
       inPass(false) {
-    initialize_benchmark_section_data();
+    // Before any instance exists: the framework sizes and places workers by this count, and
+    // worker threads read it without a lock.
+    setLogicalProcessorCount(static_cast<int>(systemMetricInteger(kLogicalProcessors)));
 }
 
 void ZephyrantDriver::addMetrics(DocZephyrant* document) {
@@ -50,7 +52,7 @@ void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly
     Timer::calibrate();
     Timer* timer = timerFactory();
     timer->start();
-    for (SectionType type : section_vector) {
+    for (SectionType type : Catalogue::sections()) {
         if (cancelled) break;
         document->sections.push_back(runSection(type, multithreadedOnly));
     }
@@ -92,9 +94,9 @@ DocZephyrant* ZephyrantDriver::runBenchmarks(bool withMetrics, bool multithreade
 DocSection* ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly) {
     DocSection* section = new DocSection();
     section->id = type;
-    section->name = Metadata::section_name(type);
+    section->name = Catalogue::section_name(type);
     filter->startSection(section->name);
-    for (BenchmarkType code : section_benchmark_map[type]) {
+    for (BenchmarkType code : Catalogue::benchmarks(type)) {
         if (cancelled) break;
         section->benchmarks.push_back(runBenchmark(code, multithreadedOnly));
     }
@@ -104,12 +106,11 @@ DocSection* ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly
 
 // An instance whose workload is not part of this build (null factory) is passed over.
 DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithreadedOnly) {
-    // find() instead of operator[]: an unknown code must not add an entry to the catalogue.
-    const auto found = benchmark_parameter_map.find(type);
+    const std::vector<Benchmark::Parameters>& forms = Catalogue::instances(type);  // none if unknown
     const Factory factory = factoryLookup(type);
     DocBenchmark* benchmark = new DocBenchmark();
     benchmark->id = type;
-    benchmark->name = Metadata::benchmark_name(type);
+    benchmark->name = Catalogue::benchmark_name(type);
     filter->startBenchmark(benchmark->name);
     const bool alone = !inPass;  // a single benchmark is its own pass
     if (alone) {
@@ -118,8 +119,8 @@ DocBenchmark* ZephyrantDriver::runBenchmark(BenchmarkType type, bool multithread
     }
     const std::size_t first = passRecord.instances.size();
     const double start = monotonicSeconds();
-    if (found != benchmark_parameter_map.end() && factory != nullptr) {
-        for (const Benchmark::Parameters& record : found->second) {
+    if (factory != nullptr) {
+        for (const Benchmark::Parameters& record : forms) {
             if (multithreadedOnly && !record.multithreaded) continue;
             if (record.simd && !simdSupported) continue;
             Benchmark* instance = factory(&record);
@@ -144,7 +145,7 @@ DocResult* ZephyrantDriver::runBenchmarkInstance(Benchmark* instance) {
     measureRound(instance, &record);
     const Result* measured = instance->result();
     record.type = measured->type;
-    record.name = Metadata::benchmark_name(measured->type);
+    record.name = Catalogue::benchmark_name(measured->type);
     record.threads = measured->threads;
     record.simd = measured->simd;
     record.units = measured->units;
@@ -167,7 +168,7 @@ void ZephyrantDriver::measureRound(Benchmark* instance, InstanceRecord* record) 
     passRecord.share.add(before, after);
     record->rounds.push_back(round);
     record->wrong = record->wrong || !instance->wrongResults().empty();
-    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
+    filter->instanceMeasured(Catalogue::benchmark_name(measured->type), *measured);
     reportWrongResults(*instance);
 }
 
@@ -220,7 +221,7 @@ void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
         ++wrongResultCount;
         std::cerr << "zephyrant: ";
         if (pass > 0) std::cerr << "pass " << pass << ": ";
-        std::cerr << "wrong result in " << Metadata::benchmark_name(measured->type) << " ("
+        std::cerr << "wrong result in " << Catalogue::benchmark_name(measured->type) << " ("
                   << measured->threads << (measured->threads == 1 ? " thread, " : " threads, ")
                   << (measured->simd ? "vector" : "scalar") << "), worker " << wrong.worker
                   << ", timed run " << wrong.run << ": expected " << wrong.expected << ", got " << wrong.got << "." << std::endl;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iomanip>
 
+#include "catalogue/catalogue.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 
 namespace zephyrant {
 namespace {
@@ -124,7 +124,7 @@ void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
     out << "\n";
     for (DocNode* node : document->sections) {
         DocSection* section = static_cast<DocSection*>(node);
-        writeLabel(Metadata::section_name(static_cast<SectionType>(section->id)) + " Score: ");
+        writeLabel(Catalogue::section_name(static_cast<SectionType>(section->id)) + " Score: ");
         writeNumber(section->score);
         out << " ";
         writeBar(scoreBarLength(section->score));

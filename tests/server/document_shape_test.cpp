@@ -1,5 +1,6 @@
 // Tests of the upload's shape checks: the largest document the program writes passes; floods,
 // foreign shapes and codes outside the catalogue are refused with a reason.
+#include "catalogue/catalogue.h"
 #include "server/document_shape.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "server/document_summary.h"
 #include "tests/support/sample_document.h"
 
@@ -17,7 +17,6 @@ namespace {
 // What the program writes for a full run: metrics 1 to 21, every section, every benchmark with
 // all its instances, values of realistic length.
 std::string fullRunDocument() {
-    initialize_benchmark_section_data();
     DocZephyrant document;
     for (int code = 1; code <= 21; ++code) {
         DocMetric* metric = new DocMetric();
@@ -27,16 +26,16 @@ std::string fullRunDocument() {
         metric->ivalue = 18446744073709551615ull;
         document.metrics.push_back(metric);
     }
-    for (SectionType type : section_vector) {
+    for (SectionType type : Catalogue::sections()) {
         DocSection* section = new DocSection();
         section->id = type;
-        section->name = Metadata::section_name(type);
-        for (BenchmarkType code : section_benchmark_map[type]) {
+        section->name = Catalogue::section_name(type);
+        for (BenchmarkType code : Catalogue::benchmarks(type)) {
             DocBenchmark* benchmark = new DocBenchmark();
             benchmark->id = code;
-            benchmark->name = Metadata::benchmark_name(code);
+            benchmark->name = Catalogue::benchmark_name(code);
             benchmark->units = kBytesPerSecond;
-            for (const Benchmark::Parameters& instance : benchmark_parameter_map[code]) {
+            for (const Benchmark::Parameters& instance : Catalogue::instances(code)) {
                 DocResult* result = new DocResult();
                 result->simd = instance.simd;
                 result->threads = instance.multithreaded ? 64 : 1;
