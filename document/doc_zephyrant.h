@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/doc_node.h"
+#include "document/product_version.h"
 
 namespace zephyrant {
 
@@ -9,7 +10,7 @@ class DocZephyrant : public DocNode {
 public:
     DocNodeList metrics;   // owned DocMetric nodes, in metric code order
     DocNodeList sections;  // owned DocSection nodes, in run order
-    std::string version = "Zephyrant 2.1.13";
+    std::string version = kProductVersion;
     // The "checksum" attribute (checksum() is the operation that computes it); refreshed by xml().
     std::string checksumValue;
     int score = 0;

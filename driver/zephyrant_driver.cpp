@@ -49,7 +49,6 @@ void ZephyrantDriver::addMetrics(DocZephyrant* document) {
 // Sections in catalogue order, then the re-measurement of what did not settle; the whole span
 // timed into the document's elapsed.
 void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly) {
-    Timer::calibrate();
     Timer* timer = timerFactory();
     timer->start();
     for (SectionType type : Catalogue::sections()) {

@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "driver/measurement_record.h"
 #include "driver/metadata.h"
+#include "measurement/measurement_record.h"
 #include "output/output_filter.h"
 
 namespace zephyrant {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 namespace zephyrant {
 namespace {

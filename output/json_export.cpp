@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 #include "output/format_result.h"
 #include "output/json_builder.h"
 #include "sysinfo/system_metric.h"

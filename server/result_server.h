@@ -64,10 +64,12 @@ public:
     ResultServer(const ResultServer&) = delete;
     ResultServer& operator=(const ResultServer&) = delete;
 
-    // Binds to host:port (port 0: any free port); *boundPort receives the port.
+    // Binds to host:port (port 0: any free port) and opens the connection front; *boundPort
+    // receives the port.
     bool bind(const std::string& host, int port, int* boundPort, std::string* error);
-    // Serves on the bound socket until stop(); returns false when serving failed.
-    bool run();
+    // Serves on the bound socket until stop(); false with the reason when serving failed or
+    // could not start.
+    bool run(std::string* error = nullptr);
     // Serves on a thread of its own; the destructor or stop() ends it.
     void runInBackground();
     void stop();

@@ -255,6 +255,10 @@ struct GuardedHttpServer::Front {
           GuardedHttpServer::RefusalObserver refused)
         : server(server), limits(limits), refused(std::move(refused)) {}
 
+    // The event sources: an epoll set and the wake-up event in it; false with the reason.
+    bool open(std::string* error);
+    bool isOpen() const { return epollFd >= 0; }
+    // After open(): the receiving thread and the workers.
     void start();
     void stop();
     void admit(int fd);
@@ -293,13 +297,30 @@ private:
     bool stopping = false;
 };
 
-void GuardedHttpServer::Front::start() {
+// Without these the receiving thread would spin on a failed epoll_wait and serve nothing.
+bool GuardedHttpServer::Front::open(std::string* error) {
+    const char* step = "epoll_create1";
     epollFd = epoll_create1(EPOLL_CLOEXEC);
-    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = wakeFd;
-    epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event);
+    if (epollFd >= 0) {
+        step = "eventfd";
+        wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+    if (wakeFd >= 0) {
+        step = "epoll_ctl";
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = wakeFd;
+        if (epoll_ctl(epollFd, EPOLL_CTL_ADD, wakeFd, &event) == 0) return true;
+    }
+    const int cause = errno;
+    if (wakeFd >= 0) close(wakeFd);
+    if (epollFd >= 0) close(epollFd);
+    epollFd = wakeFd = -1;
+    if (error) *error = std::string("cannot start the connection front: ") + step + ": " + std::strerror(cause);
+    return false;
+}
+
+void GuardedHttpServer::Front::start() {
     receiver = std::thread([this] { receiveLoop(); });
     const int count = limits.workers > 0 ? limits.workers : defaultWorkerCount();
     for (int i = 0; i < count; ++i) workers.emplace_back([this] { workLoop(); });
@@ -327,6 +348,7 @@ void GuardedHttpServer::Front::stop() {
     for (Connection* c : left) finish(c);
     close(epollFd);
     close(wakeFd);
+    epollFd = wakeFd = -1;
 }
 
 void GuardedHttpServer::Front::wake() {
@@ -596,6 +618,7 @@ namespace {
 class FrontQueue : public httplib::TaskQueue {
 public:
     explicit FrontQueue(GuardedHttpServer::Front* front) : front(front) {}
+    // With no front (it could not start), the task's socket is closed at once.
     void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override;
 
@@ -605,14 +628,29 @@ private:
 
 }  // namespace
 
-void FrontQueue::shutdown() { front->stop(); }
+void FrontQueue::shutdown() {
+    if (front) front->stop();
+}
 
+// A serving loop whose front cannot start ends before it accepts anything: stop() closes the
+// listening socket the loop waits on.
 GuardedHttpServer::GuardedHttpServer(const ConnectionLimits& limits) : limits(limits) {
     new_task_queue = [this] {
-        front.reset(new Front(this, this->limits, refused));
+        startFailureText.clear();
+        if ((!front || !front->isOpen()) && !open(&startFailureText)) {
+            stop();
+            return new FrontQueue(nullptr);
+        }
         front->start();
         return new FrontQueue(front.get());
     };
+}
+
+bool GuardedHttpServer::open(std::string* error) {
+    std::unique_ptr<Front> fresh(new Front(this, limits, refused));
+    if (!fresh->open(error)) return false;
+    front = std::move(fresh);
+    return true;
 }
 
 GuardedHttpServer::~GuardedHttpServer() = default;
@@ -625,6 +663,10 @@ bool GuardedHttpServer::widenBacklog(int backlog) {
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
+    if (!front || !front->isOpen()) {
+        close(sock);
+        return false;
+    }
     front->admit(sock);
     return true;
 }

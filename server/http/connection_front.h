@@ -51,8 +51,14 @@ class GuardedHttpServer : public httplib::Server {
 public:
     explicit GuardedHttpServer(const ConnectionLimits& limits = ConnectionLimits());
     ~GuardedHttpServer() override;
-    // Takes effect at the next start of serving.
+    // Takes effect at the next start of serving (or open()).
     void setLimits(const ConnectionLimits& limits);
+    // After binding: opens the front's event sources for the next serving loop; false with the
+    // reason. A loop that finds its front not open opens it itself, and if that fails it ends
+    // at once and startFailure() says why.
+    bool open(std::string* error);
+    // Why the last serving loop could not start ("" when it started); read after it returned.
+    const std::string& startFailure() const { return startFailureText; }
     // Told of every refusal the front sends itself, before any request reaches the library
     // (peer address, status, reason); called on the accepting or receiving thread, so it must
     // be quick. Set before serving starts.
@@ -71,6 +77,7 @@ private:
     ConnectionLimits limits;
     RefusalObserver refused;
     std::unique_ptr<Front> front;
+    std::string startFailureText;
 };
 
 }  // namespace zephyrant

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 namespace zephyrant {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 #include "output/json_builder.h"
 
 namespace zephyrant {

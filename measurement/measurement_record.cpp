@@ -1,5 +1,5 @@
 // The judgement of a pass's figures: best run, settled, inflated, interference.
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 #include <algorithm>
 #include <functional>
