@@ -16,7 +16,7 @@ void ZephyrantDriver::runStressBenchmarks() { runEndlessMode(true); }
 void ZephyrantDriver::runEndlessMode(bool stress) {
     std::vector<int> scores;
     Timer* timer = timerFactory();
-    filter->mode = stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode;
+    filter->setMode(stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode);
     timer->start();
     while (!cancelled) {
         ++pass;

@@ -71,7 +71,7 @@ void ConsoleOutput::writeBar(int length) {
 
 void ConsoleOutput::startZephyrant(DocZephyrant* document) {
     remeasuredShown = false;
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     out << "System Information\n";
     for (DocNode* node : document->metrics) {
         DocMetric* metric = static_cast<DocMetric*>(node);
@@ -82,12 +82,12 @@ void ConsoleOutput::startZephyrant(DocZephyrant* document) {
 }
 
 void ConsoleOutput::startSection(const std::string& name) {
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     out << "\n" << name << "\n";
 }
 
 void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
-    if (mode != kFullReport) {
+    if (mode() != kFullReport) {
         out << "." << std::flush;
         return;
     }
@@ -106,7 +106,7 @@ void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
 }
 
 void ConsoleOutput::instanceRemeasured(const std::string& label, DocResult* result) {
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     if (!remeasuredShown) out << "\nRe-measured\n";
     remeasuredShown = true;
     out << "  " << std::left << std::setw(kRemeasuredLabelWidth) << label;
@@ -117,7 +117,7 @@ void ConsoleOutput::instanceRemeasured(const std::string& label, DocResult* resu
 }
 
 void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
-    if (mode != kFullReport) {
+    if (mode() != kFullReport) {
         out << "\n";
         return;
     }

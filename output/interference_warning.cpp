@@ -63,9 +63,12 @@ InterferenceWarning::InterferenceWarning(OutputFilter* inner, std::ostream& err)
 
 InterferenceWarning::~InterferenceWarning() { delete inner; }
 
-// The driver sets the mode on this filter; the wrapped one reports by it too.
+void InterferenceWarning::setMode(Mode newMode) {
+    OutputFilter::setMode(newMode);
+    inner->setMode(newMode);
+}
+
 OutputFilter* InterferenceWarning::forward() {
-    inner->mode = mode;
     return inner;
 }
 
@@ -79,7 +82,7 @@ void InterferenceWarning::startZephyrant(DocZephyrant* document) {
 void InterferenceWarning::finishZephyrant(DocZephyrant* document) {
     forward()->finishZephyrant(document);
     inPass = false;
-    if (mode == kFullReport) warn();
+    if (mode() == kFullReport) warn();
 }
 
 void InterferenceWarning::startSection(const std::string& name) { forward()->startSection(name); }

@@ -123,17 +123,21 @@ JsonExport::JsonExport(OutputFilter* inner, const std::string& fileName, const s
 
 JsonExport::~JsonExport() { delete inner; }
 
+void JsonExport::setMode(Mode newMode) {
+    OutputFilter::setMode(newMode);
+    inner->setMode(newMode);
+}
+
 OutputFilter* JsonExport::forward() {
-    inner->mode = mode;
     return inner;
 }
 
 void JsonExport::write(DocZephyrant* document) {
     if (record == nullptr || failed) return;
-    const char* modeName = document == nullptr   ? "single"
-                           : mode == kLoopMode   ? "loop"
-                           : mode == kStressMode ? "stress"
-                                                 : "normal";
+    const char* modeName = document == nullptr     ? "single"
+                           : mode() == kLoopMode   ? "loop"
+                           : mode() == kStressMode ? "stress"
+                                                   : "normal";
     std::ofstream file(fileName, anyWritten ? std::ios::app : std::ios::trunc);
     file << resultJson(version, modeName, document, *record) << "\n";
     file.close();

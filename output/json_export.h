@@ -38,6 +38,7 @@ public:
     void instanceMeasured(const std::string& name, const Result& result) override;
     void instanceRemeasured(const std::string& label, DocResult* result) override;
     void passMeasured(const PassRecord& record) override;
+    void setMode(Mode newMode) override;  // the wrapped filter too
     void loopResult(const std::vector<int>& scores, double elapsed) override;
     void stressResult(const std::vector<int>& scores, double elapsed) override;
 

@@ -108,7 +108,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
     DocZephyrant document;
     {
         JsonExport loop(new OutputFilter(), path, "Zephyrant 9");
-        loop.mode = OutputFilter::kLoopMode;
+        loop.setMode(OutputFilter::kLoopMode);
         for (int pass = 0; pass < 3; ++pass) {
             loop.startZephyrant(&document);
             loop.finishBenchmark(nullptr);
