@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/alternating.h"
+#include "bench/support/machine.h"
 #include "driver/baseline.h"
 #include "driver/metadata.h"
 #include "framework/benchmark.h"
@@ -142,7 +143,7 @@ double overallScore(const std::vector<Instance>& instances,
     double total = 0.0;
     for (const auto& section : sections) {
         total +=
-            Metadata::section_weight(section.first) * section.second.first / section.second.second;
+            Catalogue::section_weight(section.first) * section.second.first / section.second.second;
     }
     return total;
 }
@@ -163,12 +164,11 @@ const char* formLabel(const Benchmark::Parameters* parameters) {
 
 // Every instance of the catalogue in run order; only those of benchmark `only` unless it is 0.
 std::vector<Instance> catalogueInstances(int only) {
-    initialize_benchmark_section_data();
     std::vector<Instance> instances;
-    for (SectionType section : section_vector) {
-        for (BenchmarkType type : section_benchmark_map[section]) {
+    for (SectionType section : Catalogue::sections()) {
+        for (BenchmarkType type : Catalogue::benchmarks(section)) {
             if (Metadata::benchmark_factory(type) == nullptr || (only && type != only)) continue;
-            for (const Benchmark::Parameters& parameters : benchmark_parameter_map[type]) {
+            for (const Benchmark::Parameters& parameters : Catalogue::instances(type)) {
                 instances.push_back({section, &parameters});
             }
         }
@@ -202,6 +202,7 @@ void bareRounds(const std::vector<Instance>& instances, int rounds) {
 }  // namespace zephyrant
 
 int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
     using namespace zephyrant;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
     const std::vector<Instance> instances = catalogueInstances(argc > 2 ? std::atoi(argv[2]) : 0);
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
         const Benchmark::Parameters* p = instance.parameters;
         char label[64];
         std::snprintf(label, sizeof label, "%4d %-20s %s", p->type,
-                      Metadata::benchmark_name(p->type).c_str(), formLabel(p));
+                      Catalogue::benchmark_name(p->type).c_str(), formLabel(p));
         printRow(label, series[p].program, series[p].bare);
     }
     std::vector<double> programScores, bareScores;

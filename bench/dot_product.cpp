@@ -5,6 +5,7 @@
 // 64-byte-aligned arrays); and the whole workload through the framework, one thread and all.
 // Counter "flops" is two operations per element; read the "max" rows (best repetition).
 // Run: ./build/bench_dot_product  (default 6 interleaved repetitions; override with flags)
+#include "bench/support/machine.h"
 #include "benchmark/dot_product.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +130,7 @@ void restartWithoutOpenblasOverrides(char** argv) {
 }  // namespace zephyrant
 
 int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
     zephyrant::restartWithoutOpenblasOverrides(argv);
     zephyrant::registerAll();
     return zephyrant::runAlternating(argc, argv, 6);

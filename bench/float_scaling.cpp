@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/machine.h"
 #include "driver/metadata.h"
 
 namespace zephyrant {
@@ -46,7 +47,7 @@ void measurePair(BenchmarkType type, bool simd) {
     const double multiRate = measure(&multi, &multiSeconds);
     const double cores = (processorSeconds() - processorBefore) / (wallSeconds() - wallBefore);
     std::printf("%-18s %-6s %12.5g %10.3g %12.5g %10.3g %6.3f %6.2f\n",
-                Metadata::benchmark_name(type).c_str(), simd ? "vector" : "scalar", singleRate,
+                Catalogue::benchmark_name(type).c_str(), simd ? "vector" : "scalar", singleRate,
                 singleSeconds, multiRate, multiSeconds, multiRate / singleRate, cores);
 }
 
@@ -54,14 +55,14 @@ void measurePair(BenchmarkType type, bool simd) {
 }  // namespace zephyrant
 
 int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
     using namespace zephyrant;
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 1;
-    initialize_benchmark_section_data();
     std::printf("%d worker threads in the multi-threaded form\n", workerThreadCount(true));
     std::printf("%-18s %-6s %12s %10s %12s %10s %6s %6s\n", "workload", "form", "single/s",
                 "seconds", "multi/s", "seconds", "ratio", "cores");
     for (int round = 0; round < rounds; ++round) {
-        for (BenchmarkType type : section_benchmark_map[kFloatingPointSection]) {
+        for (BenchmarkType type : Catalogue::benchmarks(kFloatingPointSection)) {
             measurePair(type, false);
             if (type == kDotProduct) measurePair(type, true);
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/alternating.h"
+#include "bench/support/machine.h"
 #include "benchmark/stream.h"
 #include "framework/benchmark.h"
 
@@ -134,4 +135,7 @@ BENCHMARK(BM_ShortestInstanceRun)->Unit(benchmark::kMicrosecond)->Iterations(1);
 }  // namespace
 }  // namespace zephyrant
 
-int main(int argc, char** argv) { return zephyrant::runAlternating(argc, argv, 8); }
+int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
+    return zephyrant::runAlternating(argc, argv, 8);
+}

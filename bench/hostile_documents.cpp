@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "server/document_shape.h"
 #include "tests/support/doc_tree.h"
 #include "tests/support/sample_document.h"
@@ -32,13 +32,12 @@ std::string manyElements(size_t bytes) {
 
 std::string widest() {
     const std::string text(DocumentBounds().maxValueBytes, '"');
-    initialize_benchmark_section_data();
     DocZephyrant document;
     document.version = text;
     for (int code = 1; code <= 25; ++code) addMetric(document, {code, text, text, 0});
-    for (SectionType type : section_vector) {
+    for (SectionType type : Catalogue::sections()) {
         DocSection& section = addSection(document, {text, type, 0, 0});
-        for (BenchmarkType code : section_benchmark_map[type]) {
+        for (BenchmarkType code : Catalogue::benchmarks(type)) {
             DocBenchmark& benchmark = addBenchmark(section, {text, code, 0});
             for (int r = 0; r < DocumentBounds().maxResultsPerBenchmark; ++r) {
                 addResult(benchmark, {1, false, 0.0, text, 0, 0});

@@ -26,6 +26,7 @@
 #include <jpeglib.h>
 #include <lua.hpp>
 
+#include "bench/support/machine.h"
 #include "benchmark/bzip2.h"
 #include "benchmark/image.h"
 #include "benchmark/jpeg_compress.h"
@@ -65,6 +66,7 @@ double wallSeconds() {
 // second of wall-clock time during those calls.
 double instanceRate(Factory factory, BenchmarkType type, bool multithreaded, double* cores) {
     const Benchmark::Parameters parameters = {type, multithreaded, false};
+    useThisMachinesProcessors();
     std::unique_ptr<Benchmark> instance(factory(&parameters));
     const double processorBefore = processorSeconds(), wallBefore = wallSeconds();
     double best = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/alternating.h"
+#include "bench/support/machine.h"
 #include "benchmark/memory.h"
 #include "benchmark/memory_library.h"
 #include "framework/thread.h"
@@ -121,6 +122,7 @@ void registerAll() {
 }  // namespace zephyrant
 
 int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
     zephyrant::registerAll();
     return zephyrant::runAlternating(argc, argv, 8);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/support/machine.h"
 #include "driver/metadata.h"
 #include "framework/benchmark.h"
 #include "sysinfo/system_metric.h"
@@ -18,14 +19,13 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 int measure() {
-    initialize_benchmark_section_data();
     const bool simd = systemMetricInteger(kSimd) != 0;
     double built = 0, ran = 0, checked = 0;
     std::printf("%-22s %7s %6s %9s %9s %9s %9s %6s\n", "benchmark", "threads", "form", "build s",
                 "run s", "check s", "poison s", "wrong");
-    for (SectionType section : section_vector) {
-        for (BenchmarkType type : section_benchmark_map[section]) {
-            for (const Benchmark::Parameters& record : benchmark_parameter_map[type]) {
+    for (SectionType section : Catalogue::sections()) {
+        for (BenchmarkType type : Catalogue::benchmarks(section)) {
+            for (const Benchmark::Parameters& record : Catalogue::instances(type)) {
                 if (record.simd && !simd) continue;
                 auto start = std::chrono::steady_clock::now();
                 std::unique_ptr<Benchmark> instance(Metadata::benchmark_factory(type)(&record));
@@ -41,7 +41,7 @@ int measure() {
                 instance->poisonOutputs();
                 const double poison = secondsSince(start);
                 std::printf("%-22s %7d %6s %9.4f %9.4f %9.4f %9.4f %6zu\n",
-                            Metadata::benchmark_name(type).c_str(), instance->threads(),
+                            Catalogue::benchmark_name(type).c_str(), instance->threads(),
                             record.simd ? "vector" : "scalar", build, run, check, poison,
                             wrong.size());
                 built += build;
@@ -58,4 +58,7 @@ int measure() {
 }  // namespace
 }  // namespace zephyrant
 
-int main() { return zephyrant::measure(); }
+int main() {
+    zephyrant::useThisMachinesProcessors();
+    return zephyrant::measure();
+}

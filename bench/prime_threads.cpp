@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/support/machine.h"
 #include "benchmark/prime/prime.h"
 
 namespace {
@@ -44,6 +45,7 @@ Measurement measure(const zephyrant::Benchmark::Parameters* parameters) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zephyrant::useThisMachinesProcessors();
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
     const zephyrant::Benchmark::Parameters single = {zephyrant::kPrimalityTest, false, false};
     const zephyrant::Benchmark::Parameters multi = {zephyrant::kPrimalityTest, true, false};

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "server/document_summary.h"
-#include "server/postgresql_session.h"
-#include "server/result_store.h"
-#include "server/sqlite_session.h"
+#include "server/store/postgresql_session.h"
+#include "server/store/result_store.h"
+#include "server/store/sqlite_session.h"
 #include "tests/support/sample_document.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The catalogue as the user sees it: one row per benchmark with its code, section and instances.
+#include "catalogue/catalogue.h"
 #include "cli/benchmark_list.h"
 
 #include <iomanip>
 
-#include "driver/metadata.h"
 
 namespace zephyrant {
 namespace {
@@ -28,13 +28,12 @@ void writeRow(std::ostream& out, const std::string& code, const std::string& nam
 }  // namespace
 
 std::vector<CatalogueRow> catalogueRows() {
-    initialize_benchmark_section_data();
     std::vector<CatalogueRow> rows;
-    for (SectionType section : section_vector) {
-        for (BenchmarkType type : section_benchmark_map[section]) {
-            rows.push_back({static_cast<int>(type), Metadata::benchmark_name(type),
-                            Metadata::section_name(section),
-                            instanceText(benchmark_parameter_map[type])});
+    for (SectionType section : Catalogue::sections()) {
+        for (BenchmarkType type : Catalogue::benchmarks(section)) {
+            rows.push_back({static_cast<int>(type), Catalogue::benchmark_name(type),
+                            Catalogue::section_name(section),
+                            instanceText(Catalogue::instances(type))});
         }
     }
     return rows;

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/benchmark_list.h"
 #include "cli/files.h"
 #include "cli/interrupt.h"
 #include "cli/option_values.h"
 #include "cli/program.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "driver/zephyrant_driver.h"
 #include "framework/out_of_memory.h"
 #include "output/console_output.h"
@@ -262,7 +262,7 @@ int runBenchmarkList(ZephyrantDriver& driver, const std::vector<int>& codes) {
     int status = 0;
     for (int code : codes) {
         driver.runSingleBenchmark(code);  // the report is all a single benchmark leaves
-        if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
+        if (Catalogue::benchmark_name(static_cast<BenchmarkType>(code)) == "Unknown Benchmark") {
             status = 1;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "cli/files.h"
 #include "document/document.h"
+#include "document/product_version.h"
 #include "output/console_output.h"
 #include "submit/build_settings.h"
 
@@ -13,15 +14,16 @@ namespace zephyrant {
 namespace {
 
 const char* const kProgramName = "zephyrant";
-const char* const kVersion = "Zephyrant 2.1.13";
 
 }  // namespace
 
 const char* getprogname() { return kProgramName; }
 
-const char* versionText() { return kVersion; }
+const char* versionText() { return kProductVersion; }
 
-void writeStandardHeader(std::ostream& out) { out << kVersion << " : " << g_webAddress << "\n\n"; }
+void writeStandardHeader(std::ostream& out) {
+    out << kProductVersion << " : " << g_webAddress << "\n\n";
+}
 
 void standardHeader() { writeStandardHeader(std::cout); }
 

@@ -1,4 +1,4 @@
-# Embeds the workload data files into zephyrant_core as C++ arrays, regenerated when a file changes.
+# Embeds the workload data files into zephyrant_data as C++ arrays, regenerated when a file changes.
 set(ZEPHYRANT_EMBEDDED_DATA moby_dick.txt.bz2=g_bzip2Data earth.jpg=g_jpegData sieve.lua.bz2=g_luaData)
 foreach(entry ${ZEPHYRANT_EMBEDDED_DATA})
     string(REPLACE "=" ";" pair ${entry})
@@ -13,5 +13,5 @@ foreach(entry ${ZEPHYRANT_EMBEDDED_DATA})
         DEPENDS ${input} ${CMAKE_SOURCE_DIR}/data/embed_file.cmake
         COMMENT "Embedding data/${data_file}"
         VERBATIM)
-    target_sources(zephyrant_core PRIVATE ${output})
+    target_sources(zephyrant_data PRIVATE ${output})
 endforeach()

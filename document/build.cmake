@@ -1,5 +1,5 @@
 # The document checksum key: a build setting from which the build derives the MD5 state after
-# the key, generated into a header the core library compiles in.
+# the key, generated into a header the document library compiles in.
 set(ZEPHYRANT_CHECKSUM_KEY
     "0efa7c9f84411e89a1c01125ccdc4531b07cdd94b39a77a38d8faa4f435c1117505b96c121af214328eea014c7c15d273f1cad66a05bb9eff94b512eb638866420d0a2877b6a2010b5998dbb746cf0002ecc4aad62008d36709d3c14635d6f26"
     CACHE STRING "Document checksum key: 96 bytes as 192 hexadecimal digits")
@@ -26,4 +26,9 @@ add_custom_command(
     DEPENDS zephyrant_checksum_key_state ${zephyrant_key_dir}/checksum_key_text.h
     COMMENT "Deriving the document checksum key state"
     VERBATIM)
-target_sources(zephyrant_core PRIVATE ${zephyrant_key_dir}/checksum_key_state.h)
+target_sources(zephyrant_document PRIVATE ${zephyrant_key_dir}/checksum_key_state.h)
+
+# The product's version, written once in project() and generated into a header for the program
+# and its documents.
+configure_file(${CMAKE_SOURCE_DIR}/document/product_version.h.in
+               ${CMAKE_BINARY_DIR}/generated/document/product_version.h @ONLY)

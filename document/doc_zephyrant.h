@@ -4,6 +4,7 @@
 #include "document/doc_metric.h"
 #include "document/doc_node.h"
 #include "document/doc_section.h"
+#include "document/product_version.h"
 
 namespace zephyrant {
 
@@ -11,7 +12,7 @@ class DocZephyrant : public DocNode {
 public:
     DocList<DocMetric> metrics;    // in metric code order
     DocList<DocSection> sections;  // in run order
-    std::string version = "Zephyrant 2.1.13";
+    std::string version = kProductVersion;
     // The "checksum" attribute (checksum() is the operation that computes it); refreshed by xml().
     std::string checksumValue;
     int score = 0;

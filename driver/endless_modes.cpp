@@ -17,7 +17,7 @@ void ZephyrantDriver::runStressBenchmarks() { runEndlessMode(true); }
 void ZephyrantDriver::runEndlessMode(bool stress) {
     std::vector<int> scores;
     Timer timer;
-    filter->mode = stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode;
+    filter->setMode(stress ? OutputFilter::kStressMode : OutputFilter::kLoopMode);
     timer.start();
     while (!cancelled) {
         ++pass;

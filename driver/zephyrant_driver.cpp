@@ -29,7 +29,9 @@ ZephyrantDriver::ZephyrantDriver(OutputFilter* filter)
       pass(0),
       remeasureEnabled(true),
       inPass(false) {
-    initialize_benchmark_section_data();
+    // Before any instance exists: the framework sizes and places workers by this count, and
+    // worker threads read it without a lock.
+    setLogicalProcessorCount(static_cast<int>(systemMetricInteger(kLogicalProcessors)));
 }
 
 void ZephyrantDriver::addMetrics(DocZephyrant* document) {
@@ -47,10 +49,9 @@ void ZephyrantDriver::addMetrics(DocZephyrant* document) {
 // Sections in catalogue order, then the re-measurement of what did not settle; the whole span
 // timed into the document's elapsed.
 void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly) {
-    Timer::calibrate();
     Timer timer;
     timer.start();
-    for (SectionType type : section_vector) {
+    for (SectionType type : Catalogue::sections()) {
         if (cancelled) break;
         document->sections.push_back(runSection(type, multithreadedOnly));
     }
@@ -89,9 +90,9 @@ std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(bool withMetrics,
 std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly) {
     std::unique_ptr<DocSection> section = std::make_unique<DocSection>();
     section->id = type;
-    section->name = Metadata::section_name(type);
+    section->name = Catalogue::section_name(type);
     filter->startSection(section->name);
-    for (BenchmarkType code : section_benchmark_map[type]) {
+    for (BenchmarkType code : Catalogue::benchmarks(type)) {
         if (cancelled) break;
         section->benchmarks.push_back(runBenchmark(code, multithreadedOnly));
     }
@@ -102,12 +103,11 @@ std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, bool m
 // An instance whose workload is not part of this build (null factory) is passed over.
 std::unique_ptr<DocBenchmark> ZephyrantDriver::runBenchmark(BenchmarkType type,
                                                             bool multithreadedOnly) {
-    // find() instead of operator[]: an unknown code must not add an entry to the catalogue.
-    const auto found = benchmark_parameter_map.find(type);
+    const std::vector<Benchmark::Parameters>& forms = Catalogue::instances(type);  // none if unknown
     const Factory factory = factoryLookup(type);
     std::unique_ptr<DocBenchmark> benchmark = std::make_unique<DocBenchmark>();
     benchmark->id = type;
-    benchmark->name = Metadata::benchmark_name(type);
+    benchmark->name = Catalogue::benchmark_name(type);
     filter->startBenchmark(benchmark->name);
     const bool alone = !inPass;  // a single benchmark is its own pass
     if (alone) {
@@ -116,8 +116,8 @@ std::unique_ptr<DocBenchmark> ZephyrantDriver::runBenchmark(BenchmarkType type,
     }
     const std::size_t first = passRecord.instances.size();
     const double start = monotonicSeconds();
-    if (found != benchmark_parameter_map.end() && factory != nullptr) {
-        for (const Benchmark::Parameters& record : found->second) {
+    if (factory != nullptr) {
+        for (const Benchmark::Parameters& record : forms) {
             if (multithreadedOnly && !record.multithreaded) continue;
             if (record.simd && !simdSupported) continue;
             std::unique_ptr<Benchmark> instance(factory(&record));
@@ -143,7 +143,7 @@ std::unique_ptr<DocResult> ZephyrantDriver::runBenchmarkInstance(
     measureRound(instance.get(), &record);
     const Result* measured = instance->result();
     record.type = measured->type;
-    record.name = Metadata::benchmark_name(measured->type);
+    record.name = Catalogue::benchmark_name(measured->type);
     record.threads = measured->threads;
     record.simd = measured->simd;
     record.units = measured->units;
@@ -166,7 +166,7 @@ void ZephyrantDriver::measureRound(Benchmark* instance, InstanceRecord* record) 
     passRecord.share.add(before, after);
     record->rounds.push_back(round);
     record->wrong = record->wrong || !instance->wrongResults().empty();
-    filter->instanceMeasured(Metadata::benchmark_name(measured->type), *measured);
+    filter->instanceMeasured(Catalogue::benchmark_name(measured->type), *measured);
     reportWrongResults(*instance);
 }
 
@@ -223,7 +223,7 @@ void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
         ++wrongResultCount;
         std::cerr << "zephyrant: ";
         if (pass > 0) std::cerr << "pass " << pass << ": ";
-        std::cerr << "wrong result in " << Metadata::benchmark_name(measured->type) << " ("
+        std::cerr << "wrong result in " << Catalogue::benchmark_name(measured->type) << " ("
                   << measured->threads << (measured->threads == 1 ? " thread, " : " threads, ")
                   << (measured->simd ? "vector" : "scalar") << "), worker " << wrong.worker
                   << ", timed run " << wrong.run << ": expected " << wrong.expected << ", got " << wrong.got << "." << std::endl;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
 #include "driver/metadata.h"
+#include "measurement/measurement_record.h"
 #include "output/output_filter.h"
 
 namespace zephyrant {

@@ -28,7 +28,7 @@ void ZephyrantDriver::calculateZephyrantScore(DocZephyrant* document) {
         const int mean = sectionMean(*section);
         section->score = mean;
         section->percent = scorePercent(mean);
-        const float weight = Metadata::section_weight(static_cast<SectionType>(section->id));
+        const float weight = Catalogue::section_weight(static_cast<SectionType>(section->id));
         total += static_cast<double>(weight * static_cast<float>(mean));
     }
     document->score = static_cast<int>(total);

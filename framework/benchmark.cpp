@@ -10,12 +10,14 @@
 
 #include "framework/thread_affinity.h"
 #include "framework/thread_placement.h"
-#include "sysinfo/system_metric.h"
 
 namespace zephyrant {
 namespace {
 
-bool fewerThanFourProcessors() { return systemMetricInteger(kLogicalProcessors) < 4; }
+// Set by the program before its first instance and only read afterwards, worker threads included.
+int logicalProcessors = 1;
+
+bool fewerThanFourProcessors() { return logicalProcessors < 4; }
 
 void reportStartFailure(BenchmarkType type, int threads, int error) {
     std::cerr << "zephyrant: a worker thread of benchmark " << static_cast<int>(type) << " ("
@@ -52,10 +54,11 @@ bool faultInjected(InjectedFault fault, BenchmarkType type, int index, int run) 
 
 }  // namespace
 
+void setLogicalProcessorCount(int count) { logicalProcessors = count; }
+
 int workerThreadCount(bool multithreaded) {
     if (!multithreaded) return 1;
-    const int logical = static_cast<int>(systemMetricInteger(kLogicalProcessors));
-    return logical < 2 ? 2 : logical;
+    return logicalProcessors < 2 ? 2 : logicalProcessors;
 }
 
 void Benchmark::Worker::thread_main() {

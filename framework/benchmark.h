@@ -144,6 +144,11 @@ public:
 // Pointer to a workload's static factory; the caller owns the instance it returns.
 typedef Benchmark* (*Factory)(const Benchmark::Parameters*);
 
+// The machine's logical processor count, which sizes multi-threaded instances and decides where
+// workers run (fewer than 4: on the caller's processor). The program passes it in from its system
+// metrics before it makes the first instance and never changes it while one runs; until then it is 1.
+void setLogicalProcessorCount(int count);
+
 // Number of worker threads for an instance: 1, or the logical processor count but at least 2.
 int workerThreadCount(bool multithreaded);
 

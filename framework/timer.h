@@ -15,8 +15,6 @@ public:
     // Seconds of the interval: up to now while running, up to stop() afterwards; 0 when reset.
     double elapsed() const;
 
-    static void calibrate() {}
-
 private:
     double startTime;
     double stopTime;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <iomanip>
 
+#include "catalogue/catalogue.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 
 namespace zephyrant {
 namespace {
@@ -71,7 +71,7 @@ void ConsoleOutput::writeBar(int length) {
 
 void ConsoleOutput::startZephyrant(DocZephyrant* document) {
     remeasuredShown = false;
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     out << "System Information\n";
     for (const auto& metric : document->metrics) {
         out << "  ";
@@ -81,12 +81,12 @@ void ConsoleOutput::startZephyrant(DocZephyrant* document) {
 }
 
 void ConsoleOutput::startSection(const std::string& name) {
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     out << "\n" << name << "\n";
 }
 
 void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
-    if (mode != kFullReport) {
+    if (mode() != kFullReport) {
         out << "." << std::flush;
         return;
     }
@@ -104,7 +104,7 @@ void ConsoleOutput::finishBenchmark(DocBenchmark* benchmark) {
 }
 
 void ConsoleOutput::instanceRemeasured(const std::string& label, DocResult* result) {
-    if (mode != kFullReport) return;
+    if (mode() != kFullReport) return;
     if (!remeasuredShown) out << "\nRe-measured\n";
     remeasuredShown = true;
     out << "  " << std::left << std::setw(kRemeasuredLabelWidth) << label;
@@ -115,13 +115,13 @@ void ConsoleOutput::instanceRemeasured(const std::string& label, DocResult* resu
 }
 
 void ConsoleOutput::finishZephyrant(DocZephyrant* document) {
-    if (mode != kFullReport) {
+    if (mode() != kFullReport) {
         out << "\n";
         return;
     }
     out << "\n";
     for (const auto& section : document->sections) {
-        writeLabel(Metadata::section_name(static_cast<SectionType>(section->id)) + " Score: ");
+        writeLabel(Catalogue::section_name(static_cast<SectionType>(section->id)) + " Score: ");
         writeNumber(section->score);
         out << " ";
         writeBar(scoreBarLength(section->score));

@@ -3,9 +3,9 @@
 
 namespace zephyrant {
 
-OutputFilter* ForwardingFilter::forward() {
-    inner->mode = mode;
-    return inner.get();
+void ForwardingFilter::setMode(Mode newMode) {
+    OutputFilter::setMode(newMode);
+    inner->setMode(newMode);
 }
 
 void ForwardingFilter::progress(float fraction) { forward()->progress(fraction); }

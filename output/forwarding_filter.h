@@ -9,7 +9,7 @@
 
 namespace zephyrant {
 
-// Each hook reports to the wrapped filter with the mode this one was given, so that a wrapper
+// Each hook reports to the wrapped filter, which is given this one's mode, so that a wrapper
 // adds to a report without changing it. A wrapper that overrides a hook calls the base's to
 // keep the report going.
 class ForwardingFilter : public OutputFilter {
@@ -28,10 +28,11 @@ public:
     void passMeasured(const PassRecord& record) override;
     void loopResult(const std::vector<int>& scores, double elapsed) override;
     void stressResult(const std::vector<int>& scores, double elapsed) override;
+    // The driver sets the mode on the outermost filter only: it is passed on.
+    void setMode(Mode newMode) override;
 
 private:
-    // The wrapped filter, told this one's mode: the driver sets the mode on the outermost only.
-    OutputFilter* forward();
+    OutputFilter* forward() { return inner.get(); }
 
     std::unique_ptr<OutputFilter> inner;
 };

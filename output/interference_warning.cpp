@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 namespace zephyrant {
 namespace {
@@ -72,7 +72,7 @@ void InterferenceWarning::startZephyrant(DocZephyrant* document) {
 void InterferenceWarning::finishZephyrant(DocZephyrant* document) {
     ForwardingFilter::finishZephyrant(document);
     inPass = false;
-    if (mode == kFullReport) warn();
+    if (mode() == kFullReport) warn();
 }
 
 // Outside a pass the benchmark is the single one asked for: its report ends the run.

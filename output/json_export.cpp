@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 #include "output/format_result.h"
 #include "output/json_writer.h"
 #include "sysinfo/system_metric.h"
@@ -123,10 +123,10 @@ JsonExport::JsonExport(std::unique_ptr<OutputFilter> inner, const std::string& f
 
 void JsonExport::write(DocZephyrant* document) {
     if (record == nullptr || failed) return;
-    const char* modeName = document == nullptr   ? "single"
-                           : mode == kLoopMode   ? "loop"
-                           : mode == kStressMode ? "stress"
-                                                 : "normal";
+    const char* modeName = document == nullptr     ? "single"
+                           : mode() == kLoopMode   ? "loop"
+                           : mode() == kStressMode ? "stress"
+                                                   : "normal";
     std::ofstream file(fileName, anyWritten ? std::ios::app : std::ios::trunc);
     file << resultJson(version, modeName, document, *record) << "\n";
     file.close();

@@ -37,7 +37,13 @@ public:
     virtual void loopResult(const std::vector<int>&, double) {}
     virtual void stressResult(const std::vector<int>&, double) {}
 
-    int mode = kFullReport;  // set by the driver when it enters loop or stress mode
+    // Set by the driver when it enters loop or stress mode; a filter that wraps another passes
+    // it on in its override, so the whole chain reports by one mode.
+    virtual void setMode(Mode newMode) { currentMode = newMode; }
+    Mode mode() const { return currentMode; }
+
+private:
+    Mode currentMode = kFullReport;
 };
 
 }  // namespace zephyrant

@@ -1,10 +1,10 @@
 // The result browser's requests: lists, search, comparison, standing, JSON and CSV answers.
 #include "server/browse.h"
 
-#include "server/browse_pages.h"
-#include "server/html.h"
-#include "server/pages.h"
-#include "server/result_api.h"
+#include "server/pages/browse_pages.h"
+#include "server/pages/html.h"
+#include "server/pages/pages.h"
+#include "server/api/result_api.h"
 
 namespace zephyrant {
 namespace {

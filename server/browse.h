@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "server/browse_query.h"
-#include "server/result_store.h"
+#include "server/pages/browse_query.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

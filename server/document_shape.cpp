@@ -12,10 +12,10 @@
 #include <set>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "server/document_summary.h"
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 namespace {
@@ -293,7 +293,7 @@ bool knownUnit(int units) {
 bool checkBenchmark(const BenchmarkSummary& benchmark, int section, const DocumentBounds& bounds,
                     std::set<int>* seen, std::string* error) {
     const BenchmarkType code = static_cast<BenchmarkType>(benchmark.id);
-    if (Metadata::benchmark_name(code) == Metadata::benchmark_name(kNoBenchmark))
+    if (Catalogue::benchmark_name(code) == Catalogue::benchmark_name(kNoBenchmark))
         return fail(error, "document has a benchmark code not in the catalogue");
     if (benchmark.id / 100 != section)
         return fail(error, "document has a benchmark outside its section");
@@ -327,7 +327,7 @@ bool checkCatalogue(const DocumentSummary& summary, const DocumentBounds& bounds
     }
     for (const SectionSummary& section : summary.sections) {
         const SectionType code = static_cast<SectionType>(section.id);
-        if (Metadata::section_weight(code) < 0)
+        if (Catalogue::section_weight(code) < 0)
             return fail(error, "document has a section code not in the catalogue");
         if (!sections.insert(section.id).second) return fail(error, "document repeats a section");
         for (const BenchmarkSummary& benchmark : section.benchmarks)

@@ -153,9 +153,10 @@ int main(int argc, char** argv) {
     }
     std::cout << "zephyrant-server: listening on " << options.host << ":" << port << std::endl;
     std::thread signalWatcher(stopOnSignal, &server, signals);
-    const bool served = server.run();
+    const bool served = server.run(&error);
     // Release the watcher (if no signal did) before the server is destroyed under it.
     kill(getpid(), SIGTERM);
     signalWatcher.join();
+    if (!served) std::cerr << "zephyrant-server: " << error << "\n";
     return served ? 0 : 1;
 }

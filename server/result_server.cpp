@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "server/browse.h"
-#include "server/pages.h"
+#include "server/pages/pages.h"
 #include "server/server_metrics.h"
 #include "server/shared_limits.h"
 #include "submit/upload.h"
@@ -592,15 +592,18 @@ bool ResultServer::bind(const std::string& host, int port, int* boundPort, std::
         return false;
     }
     impl->http.widenBacklog(impl->config.connections.maxConnections);
+    if (!impl->http.open(error)) return false;
     *boundPort = bound;
     return true;
 }
 
-bool ResultServer::run() {
+bool ResultServer::run(std::string* error) {
     impl->serving = true;
     const bool ok = impl->http.listen_after_bind();
     impl->serving = false;
-    return ok;
+    const std::string& failure = impl->http.startFailure();
+    if (error) *error = !failure.empty() ? failure : ok ? "" : "the listening socket failed";
+    return ok && failure.empty();
 }
 
 void ResultServer::runInBackground() {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "server/connection_front.h"
+#include "server/http/connection_front.h"
 #include "server/document_summary.h"
-#include "server/request_log.h"
-#include "server/result_store.h"
+#include "server/http/request_log.h"
+#include "server/store/result_store.h"
 #include "server/secrets.h"
 #include "server/shared_limits.h"
 
@@ -57,10 +57,12 @@ public:
     ResultServer(const ResultServer&) = delete;
     ResultServer& operator=(const ResultServer&) = delete;
 
-    // Binds to host:port (port 0: any free port); *boundPort receives the port.
+    // Binds to host:port (port 0: any free port) and opens the connection front; *boundPort
+    // receives the port.
     bool bind(const std::string& host, int port, int* boundPort, std::string* error);
-    // Serves on the bound socket until stop(); returns false when serving failed.
-    bool run();
+    // Serves on the bound socket until stop(); false with the reason when serving failed or
+    // could not start.
+    bool run(std::string* error = nullptr);
     // Serves on a thread of its own; the destructor or stop() ends it.
     void runInBackground();
     void stop();

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

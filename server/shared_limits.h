@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 

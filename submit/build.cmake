@@ -21,9 +21,9 @@ endif()
 configure_file(${CMAKE_SOURCE_DIR}/submit/build_settings.h.in
                ${CMAKE_BINARY_DIR}/generated/submit/build_settings.h @ONLY)
 
-# The result host is a unit of its own inside zephyrant_core; an executable that links its own
+# The result host is a unit of its own inside zephyrant_submit; an executable that links its own
 # definition first (the loopback test build of the program) replaces it.
 set(RESULT_HOST "${ZEPHYRANT_RESULT_HOST}")
 configure_file(${CMAKE_SOURCE_DIR}/submit/result_host.cpp.in
                ${CMAKE_BINARY_DIR}/generated/submit/result_host.cpp @ONLY)
-target_sources(zephyrant_core PRIVATE ${CMAKE_BINARY_DIR}/generated/submit/result_host.cpp)
+target_sources(zephyrant_submit PRIVATE ${CMAKE_BINARY_DIR}/generated/submit/result_host.cpp)

@@ -67,8 +67,14 @@ MetricValue probe(BaseSystem* system, const MetricDescriptor& row) {
     return value;
 }
 
+// Probed while the static is initialised, which C++ does once even when threads race to it;
+// every lookup afterwards only reads.
 SystemMetricCache& processCache() {
-    static SystemMetricCache cache(&system_factory);
+    static SystemMetricCache cache = [] {
+        SystemMetricCache probed(&system_factory);
+        probed.lookup(kNoMetric);
+        return probed;
+    }();
     return cache;
 }
 
@@ -83,8 +89,10 @@ void SystemMetricCache::fill() {
 }
 
 const MetricValue& SystemMetricCache::lookup(SystemMetricType code) {
+    static const MetricValue unknown;
     if (!filled) fill();
-    return values[code];
+    const auto found = values.find(code);
+    return found == values.end() ? unknown : found->second;
 }
 
 std::string formatMetric(unsigned long long value, SystemMetricTypeType kind) {

@@ -53,14 +53,15 @@ struct MetricValue {
 
 class BaseSystem;
 
-// Metric values, filled from one probe on the first lookup and then kept. Not locked: the first
-// lookup must happen before any worker thread exists.
+// Metric values, filled from one probe on the first lookup and then kept. A cache of its own is
+// not locked (its first lookup fills it); the process-wide one behind the functions below is
+// filled once before its first reader gets it, so any thread may read it.
 class SystemMetricCache {
 public:
     using Factory = BaseSystem* (*)();
     explicit SystemMetricCache(Factory factory) : factory(factory) {}
 
-    // The cached entry; a code outside the catalogue gets (and keeps) an empty entry.
+    // The cached entry; an empty entry for a code outside the catalogue.
     const MetricValue& lookup(SystemMetricType code);
 
 private:

@@ -46,16 +46,15 @@ std::vector<WrongResult> check(Benchmark* benchmark) {
 }
 
 TEST(OutputCheckTest, TheTableCoversTheCatalogue) {
-    initialize_benchmark_section_data();
     std::set<BenchmarkType> inTable;
     for (const Form& form : kForms) inTable.insert(form.type);
-    for (const auto& entry : benchmark_parameter_map) {
-        EXPECT_EQ(1u, inTable.count(entry.first)) << Metadata::benchmark_name(entry.first);
+    for (const auto& entry : Catalogue::instance_map()) {
+        EXPECT_EQ(1u, inTable.count(entry.first)) << Catalogue::benchmark_name(entry.first);
         for (const Benchmark::Parameters& record : entry.second) {
             bool listed = false;
             for (const Form& form : kForms)
                 listed = listed || (form.type == entry.first && form.simd == record.simd);
-            EXPECT_TRUE(listed) << Metadata::benchmark_name(entry.first)
+            EXPECT_TRUE(listed) << Catalogue::benchmark_name(entry.first)
                                 << (record.simd ? " vector" : " scalar");
         }
     }
@@ -65,7 +64,7 @@ TEST(OutputCheckTest, TheTableCoversTheCatalogue) {
 TEST(OutputCheckTest, EveryWorkloadCatchesOneSpoiledWorker) {
     for (const Form& form : kForms) {
         const std::string name =
-            Metadata::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
+            Catalogue::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
         const Benchmark::Parameters parameters = {form.type, true, form.simd};
         const Factory factory = Metadata::benchmark_factory(form.type);
         ASSERT_NE(nullptr, factory) << name;
@@ -113,7 +112,7 @@ TEST(OutputCheckTest, EveryWorkloadCatchesEveryInjectedFaultInAMiddleRun) {
     const int run = 2;
     for (const Form& form : kForms) {
         const std::string name =
-            Metadata::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
+            Catalogue::benchmark_name(form.type) + (form.simd ? " vector" : " scalar");
         const Benchmark::Parameters parameters = {form.type, false, form.simd};
         const Factory factory = Metadata::benchmark_factory(form.type);
         for (InjectedFault fault : {InjectedFault::kWrongOutput, InjectedFault::kSkippedWork}) {

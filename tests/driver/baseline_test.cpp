@@ -45,9 +45,8 @@ TEST(BaselineTest, Lookups) {
 
 // Every catalogue instance has exactly one row.
 TEST(BaselineTest, EveryCatalogueInstanceHasOneRow) {
-    initialize_benchmark_section_data();
     int instances = 0;
-    for (const auto& entry : benchmark_parameter_map) {
+    for (const auto& entry : Catalogue::instance_map()) {
         for (const Benchmark::Parameters& record : entry.second) {
             ++instances;
             int rows = 0;

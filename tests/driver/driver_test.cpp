@@ -57,7 +57,7 @@ public:
 };
 
 Factory referenceFactories(BenchmarkType type) {
-    return Metadata::benchmark_name(type) == "Unknown Benchmark" ? nullptr
+    return Catalogue::benchmark_name(type) == "Unknown Benchmark" ? nullptr
                                                                  : &ReferenceWorkload::factory;
 }
 
@@ -172,7 +172,7 @@ TEST_F(DriverTest, UnknownCodeGivesAnEmptyUnknownBenchmark) {
         EXPECT_EQ(expected, filter.calls);
     }
     EXPECT_EQ(0, instancesCreated);
-    EXPECT_EQ(21u, benchmark_parameter_map.size());
+    EXPECT_EQ(21u, Catalogue::instance_map().size());
 }
 
 // A workload that is not part of the build is passed over: its benchmark reports no result.

@@ -112,7 +112,7 @@ TEST_F(EndlessModesTest, LoopReportsAfterEveryPassWithRunningStatistics) {
     StoppingFilter<ConsoleOutput> filter(console);
     filter.passesToRun = 2;
     run(&filter, false);
-    EXPECT_EQ(OutputFilter::kLoopMode, filter.mode);
+    EXPECT_EQ(OutputFilter::kLoopMode, filter.mode());
     EXPECT_EQ((std::vector<std::vector<int>>{{1000}, {1000, 1003}}), filter.reports);
     const std::string dots(21, '.');
     const std::string secondBlock =
@@ -131,7 +131,7 @@ TEST_F(EndlessModesTest, StressWritesItsScoreLineAlsoWhenQuiet) {
     StoppingFilter<QuietOutput> filter;
     filter.passesToRun = 2;
     run(&filter, true);
-    EXPECT_EQ(OutputFilter::kStressMode, filter.mode);
+    EXPECT_EQ(OutputFilter::kStressMode, filter.mode());
     EXPECT_EQ("700\n700\n", captured.str());
     EXPECT_EQ((std::vector<std::vector<int>>{{700}, {700, 700}}), filter.reports);
 }

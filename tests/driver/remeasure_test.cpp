@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 #include "driver/zephyrant_driver.h"
 
 namespace zephyrant {

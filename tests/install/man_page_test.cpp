@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/benchmark_list.h"
-#include "driver/metadata.h"
 
 namespace zephyrant {
 namespace {
@@ -44,7 +44,7 @@ TEST(ManPageTest, EveryCodeTheProgramKnowsIsInTheCatalogueWalk) {
     // A code with a name but no section would run under -b yet be missing from the page.
     size_t named = 0;
     for (int code = 1; code < 1000; ++code) {
-        if (Metadata::benchmark_name(static_cast<BenchmarkType>(code)) != "Unknown Benchmark") ++named;
+        if (Catalogue::benchmark_name(static_cast<BenchmarkType>(code)) != "Unknown Benchmark") ++named;
     }
     EXPECT_EQ(listedRows().size(), named);
 }

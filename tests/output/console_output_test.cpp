@@ -95,7 +95,7 @@ TEST(ConsoleOutputTest, EndlessModesShowDotsOnly) {
     benchmark.name = "Lua";
     std::ostringstream out;
     ConsoleOutput console(out);
-    console.mode = OutputFilter::kStressMode;
+    console.setMode(OutputFilter::kStressMode);
     console.startZephyrant(document.get());
     console.startSection("Integer");
     console.finishBenchmark(&benchmark);
@@ -152,7 +152,7 @@ TEST(QuietOutputTest, ShowsNothing) {
     QuietOutput quiet;
     OutputFilter* filter = &quiet;
     for (int mode = 0; mode < 3; ++mode) {
-        filter->mode = mode;
+        filter->setMode(static_cast<OutputFilter::Mode>(mode));
         filter->startZephyrant(document.get());
         filter->startSection("Integer");
         filter->finishZephyrant(document.get());

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 namespace zephyrant {
 namespace {
@@ -29,7 +29,7 @@ public:
     std::string calls;
 
 private:
-    void note(char hook) { calls += hook + std::to_string(mode); }
+    void note(char hook) { calls += hook + std::to_string(mode()); }
 };
 
 TEST(ForwardingFilterTest, EveryHookReachesTheWrappedFilterUnderTheWrappersMode) {
@@ -37,7 +37,7 @@ TEST(ForwardingFilterTest, EveryHookReachesTheWrappedFilterUnderTheWrappersMode)
     Recorder* recorder = owned.get();
     ForwardingFilter filter(std::move(owned));
     filter.progress(0.5f);
-    filter.mode = OutputFilter::kLoopMode;
+    filter.setMode(OutputFilter::kLoopMode);
     filter.startZephyrant(nullptr);
     filter.startSection("Integer");
     filter.startBenchmark("Blowfish");
@@ -48,7 +48,7 @@ TEST(ForwardingFilterTest, EveryHookReachesTheWrappedFilterUnderTheWrappersMode)
     filter.passMeasured(PassRecord());
     filter.finishZephyrant(nullptr);
     filter.loopResult({1}, 1.0);
-    filter.mode = OutputFilter::kStressMode;
+    filter.setMode(OutputFilter::kStressMode);
     filter.stressResult({1}, 1.0);
     EXPECT_EQ("p0Z1S1B1i1r1b1s1P1z1L1T2", recorder->calls);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 
 namespace zephyrant {
 namespace {
@@ -102,7 +102,7 @@ public:
     void finishBenchmark(DocBenchmark*) override { calls += "B"; }
     void passMeasured(const PassRecord&) override { calls += "P"; }
     void loopResult(const std::vector<int>&, double) override {
-        calls += "L" + std::to_string(mode);
+        calls += "L" + std::to_string(mode());
     }
     void stressResult(const std::vector<int>&, double) override { calls += "S"; }
     std::string calls;
@@ -136,9 +136,9 @@ TEST(InterferenceWarningTest, SpeaksAfterEachKindOfReportAndOnlyForItsPass) {
     single.warning.finishBenchmark(nullptr);  // said once
     EXPECT_EQ(interferenceWarning(kBusy), single.err.str());
 
-    for (int mode : {OutputFilter::kLoopMode, OutputFilter::kStressMode}) {
+    for (OutputFilter::Mode mode : {OutputFilter::kLoopMode, OutputFilter::kStressMode}) {
         Fixture endless;
-        endless.warning.mode = mode;
+        endless.warning.setMode(mode);
         for (const PassRecord* record : {&kBusy, &kQuiet, &kBusy}) {
             endless.warning.startZephyrant(nullptr);
             endless.warning.passMeasured(*record);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "document/document.h"
-#include "driver/measurement_record.h"
+#include "measurement/measurement_record.h"
 #include "output/json_writer.h"
 
 namespace zephyrant {
@@ -111,7 +111,7 @@ TEST(JsonExportTest, EachPassIsOneLineOfTheFile) {
     DocZephyrant document;
     {
         JsonExport loop(std::make_unique<OutputFilter>(), path, "Zephyrant 9");
-        loop.mode = OutputFilter::kLoopMode;
+        loop.setMode(OutputFilter::kLoopMode);
         for (int pass = 0; pass < 3; ++pass) {
             loop.startZephyrant(&document);
             loop.finishBenchmark(nullptr);

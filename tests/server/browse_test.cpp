@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "server/browse_pages.h"
-#include "server/html.h"
-#include "server/json.h"
-#include "server/pages.h"
+#include "server/pages/browse_pages.h"
+#include "server/pages/html.h"
+#include "server/api/json.h"
+#include "server/pages/pages.h"
 #include "submit/upload.h"
 #include "tests/server/fake_result_store.h"
 #include "tests/support/engine_test.h"

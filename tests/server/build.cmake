@@ -2,7 +2,7 @@
 # accessibility check (skipped without Chromium) and the end-to-end upload from the program.
 if(TARGET zephyrant_server_lib)
     add_executable(zephyrant_sample_upload ${CMAKE_SOURCE_DIR}/tests/server/sample_upload.cpp)
-    target_link_libraries(zephyrant_sample_upload PRIVATE zephyrant_server_lib)
+    target_link_libraries(zephyrant_sample_upload PRIVATE zephyrant_server_lib zephyrant_core)
     add_dependencies(zephyrant_tests zephyrant_sample_upload)
 
     add_test(NAME view_screenshot

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -276,6 +277,31 @@ TEST(ServerListenTest, BusyPortIsRefused) {
     EXPECT_NE(said.find("cannot listen on " + listen + ": the port is in use"), std::string::npos)
         << said;
     EXPECT_EQ(said.find("listening"), std::string::npos) << said;
+}
+
+// Out of descriptors just after the listening socket: binding says why the front cannot start
+// instead of leaving a server that spins and serves nothing.
+TEST(ServerListenTest, AFrontThatCannotStartFailsTheBind) {
+    testing::TempDir dir;
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(dir.path + "/front.db", &error);
+    ASSERT_TRUE(store) << error;
+    ResultServer server(store.get(), testing::fastServerConfig());
+    const int next = dup(STDIN_FILENO);  // the lowest free descriptor: the listening socket's
+    ASSERT_GE(next, 0);
+    close(next);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(next) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    int port = 0;
+    const bool bound = server.bind("127.0.0.1", 0, &port, &error);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(bound);
+    EXPECT_NE(error.find("cannot start the connection front: epoll_create1: Too many open files"),
+              std::string::npos)
+        << error;
 }
 
 }  // namespace

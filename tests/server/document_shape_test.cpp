@@ -1,5 +1,6 @@
 // Tests of the upload's shape checks: the largest document the program writes passes; floods,
 // foreign shapes and codes outside the catalogue are refused with a reason.
+#include "catalogue/catalogue.h"
 #include "server/document_shape.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <string>
 
 #include "document/document.h"
-#include "driver/metadata.h"
 #include "server/document_summary.h"
 #include "tests/support/doc_tree.h"
 #include "tests/support/sample_document.h"
@@ -18,19 +18,18 @@ namespace {
 // What the program writes for a full run: metrics 1 to 21, every section, every benchmark with
 // all its instances, values of realistic length.
 std::string fullRunDocument() {
-    initialize_benchmark_section_data();
     DocZephyrant document;
     for (int code = 1; code <= 21; ++code) {
         addMetric(document, {code, "Metric name " + std::to_string(code),
                              std::string(200, 'v') + " <&\"'> \xE2\x82\xAC",
                              18446744073709551615ull});
     }
-    for (SectionType type : section_vector) {
-        DocSection& section = addSection(document, {Metadata::section_name(type), type, 0, 0});
-        for (BenchmarkType code : section_benchmark_map[type]) {
+    for (SectionType type : Catalogue::sections()) {
+        DocSection& section = addSection(document, {Catalogue::section_name(type), type, 0, 0});
+        for (BenchmarkType code : Catalogue::benchmarks(type)) {
             DocBenchmark& benchmark =
-                addBenchmark(section, {Metadata::benchmark_name(code), code, kBytesPerSecond});
-            for (const Benchmark::Parameters& instance : benchmark_parameter_map[code]) {
+                addBenchmark(section, {Catalogue::benchmark_name(code), code, kBytesPerSecond});
+            for (const Benchmark::Parameters& instance : Catalogue::instances(code)) {
                 addResult(benchmark, {instance.multithreaded ? 64 : 1, instance.simd, -1.5e12,
                                       "1.50 TB/sec", -1, 0});
             }

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 
 namespace zephyrant {
 namespace testing {

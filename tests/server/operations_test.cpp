@@ -8,8 +8,8 @@
 #include <regex>
 #include <sstream>
 
-#include "server/request_log.h"
-#include "server/trusted_proxy.h"
+#include "server/http/request_log.h"
+#include "server/http/trusted_proxy.h"
 #include "submit/upload.h"
 #include "tests/server/fake_result_store.h"
 #include "tests/support/engine_test.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "server/result_store.h"
+#include "server/store/result_store.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 #include "tests/support/sample_document.h"

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "server/postgresql_session.h"
-#include "server/sqlite_session.h"
+#include "server/store/postgresql_session.h"
+#include "server/store/sqlite_session.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/loopback.h"
 

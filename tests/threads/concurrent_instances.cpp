@@ -13,9 +13,8 @@ namespace zephyrant {
 namespace {
 
 TEST(ConcurrentInstances, EveryMultiThreadedInstanceRunsItsWorkersTogether) {
-    initialize_benchmark_section_data();
     int instances = 0;
-    for (auto& entry : benchmark_parameter_map) {
+    for (auto& entry : Catalogue::instance_map()) {
         const Factory factory = Metadata::benchmark_factory(entry.first);
         if (factory == nullptr) continue;
         for (const Benchmark::Parameters& parameters : entry.second) {
