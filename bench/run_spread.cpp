@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
         zephyrant::SpreadPrinter printer(pass);
         zephyrant::ZephyrantDriver driver(&printer);
         driver.setRemeasure(false);
-        std::unique_ptr<zephyrant::DocZephyrant> document(driver.runBenchmarks(false, false));
+        const std::unique_ptr<zephyrant::DocZephyrant> document = driver.runBenchmarks(
+            zephyrant::Metrics::kLeftOut, zephyrant::Instances::kAll);
     }
     return 0;
 }

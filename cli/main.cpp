@@ -229,7 +229,7 @@ int runUploadMode(const std::string& file, const std::string& server) {
 // A run with wrong outputs is never uploaded (not even with -s); the file is still written.
 // 1 when the output file could not be written.
 int runNormal(ZephyrantDriver& driver, const Options& options) {
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kAttached, Instances::kAll);
     std::cout << "\n";
     const std::string xml = document->xml();
     if (driver.wrongResults() > 0) {

@@ -21,7 +21,8 @@ void ZephyrantDriver::runEndlessMode(bool stress) {
     timer.start();
     while (!cancelled) {
         ++pass;
-        const std::unique_ptr<DocZephyrant> document = runBenchmarks(false, stress);
+        const std::unique_ptr<DocZephyrant> document = runBenchmarks(
+            Metrics::kLeftOut, stress ? Instances::kMultithreadedOnly : Instances::kAll);
         if (stress) std::cout << document->score << "\n" << std::flush;
         if (!cancelled) scores.push_back(document->score);
         if (stress) {

@@ -48,12 +48,12 @@ void ZephyrantDriver::addMetrics(DocZephyrant* document) {
 
 // Sections in catalogue order, then the re-measurement of what did not settle; the whole span
 // timed into the document's elapsed.
-void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly) {
+void ZephyrantDriver::runSections(DocZephyrant* document, Instances instances) {
     Timer timer;
     timer.start();
     for (SectionType type : Catalogue::sections()) {
         if (cancelled) break;
-        document->sections.push_back(runSection(type, multithreadedOnly));
+        document->sections.push_back(runSection(type, instances));
     }
     passRecord.seconds = timer.elapsed();
     remeasure(0, passRecord.seconds);
@@ -61,11 +61,11 @@ void ZephyrantDriver::runSections(DocZephyrant* document, bool multithreadedOnly
     document->elapsed = timer.elapsed();
 }
 
-std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(bool withMetrics,
-                                                             bool multithreadedOnly) {
+std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(Metrics metrics,
+                                                             Instances instances) {
     std::unique_ptr<DocZephyrant> document = std::make_unique<DocZephyrant>();
     completed = 0;
-    if (withMetrics) addMetrics(document.get());
+    if (metrics == Metrics::kAttached) addMetrics(document.get());
     filter->startZephyrant(document.get());
     std::unique_ptr<ThreadAffinity> affinity;
     if (systemMetricInteger(kLogicalProcessors) < 4) {
@@ -78,7 +78,7 @@ std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(bool withMetrics,
     passRecord.pass = pass;
     passRecord.remeasure = remeasureEnabled;
     inPass = true;
-    runSections(document.get(), multithreadedOnly);
+    runSections(document.get(), instances);
     inPass = false;
     calculateZephyrantScore(document.get());
     filter->passMeasured(passRecord);
@@ -87,14 +87,14 @@ std::unique_ptr<DocZephyrant> ZephyrantDriver::runBenchmarks(bool withMetrics,
     return document;
 }
 
-std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, bool multithreadedOnly) {
+std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, Instances instances) {
     std::unique_ptr<DocSection> section = std::make_unique<DocSection>();
     section->id = type;
     section->name = Catalogue::section_name(type);
     filter->startSection(section->name);
     for (BenchmarkType code : Catalogue::benchmarks(type)) {
         if (cancelled) break;
-        section->benchmarks.push_back(runBenchmark(code, multithreadedOnly));
+        section->benchmarks.push_back(runBenchmark(code, instances));
     }
     filter->finishSection(section.get());
     return section;
@@ -102,8 +102,10 @@ std::unique_ptr<DocSection> ZephyrantDriver::runSection(SectionType type, bool m
 
 // An instance whose workload is not part of this build (null factory) is passed over.
 std::unique_ptr<DocBenchmark> ZephyrantDriver::runBenchmark(BenchmarkType type,
-                                                            bool multithreadedOnly) {
-    const std::vector<Benchmark::Parameters>& forms = Catalogue::instances(type);  // none if unknown
+                                                            Instances instances) {
+    const bool multithreadedOnly = instances == Instances::kMultithreadedOnly;
+    // None for a code that is not in the catalogue.
+    const std::vector<Benchmark::Parameters>& forms = Catalogue::instances(type);
     const Factory factory = factoryLookup(type);
     std::unique_ptr<DocBenchmark> benchmark = std::make_unique<DocBenchmark>();
     benchmark->id = type;
@@ -231,7 +233,7 @@ void ZephyrantDriver::reportWrongResults(Benchmark& instance) {
 }
 
 std::unique_ptr<DocBenchmark> ZephyrantDriver::runSingleBenchmark(int type) {
-    return runBenchmark(static_cast<BenchmarkType>(type), false);
+    return runBenchmark(static_cast<BenchmarkType>(type), Instances::kAll);
 }
 
 }  // namespace zephyrant

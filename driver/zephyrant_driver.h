@@ -14,6 +14,10 @@ namespace zephyrant {
 // Maps a benchmark code to its workload's factory; null for a workload not in this build.
 typedef Factory (*FactoryLookup)(BenchmarkType type);
 
+// What a run attaches and measures, named at every call instead of bare booleans.
+enum class Metrics : bool { kLeftOut = false, kAttached = true };  // the system metrics
+enum class Instances : bool { kAll = false, kMultithreadedOnly = true };
+
 class ZephyrantDriver {
 public:
     // The filter is borrowed; every step of a run is reported to it.
@@ -22,9 +26,9 @@ public:
     ZephyrantDriver(const ZephyrantDriver&) = delete;
     ZephyrantDriver& operator=(const ZephyrantDriver&) = delete;
 
-    std::unique_ptr<DocZephyrant> runBenchmarks(bool withMetrics, bool multithreadedOnly);
-    std::unique_ptr<DocSection> runSection(SectionType type, bool multithreadedOnly);
-    std::unique_ptr<DocBenchmark> runBenchmark(BenchmarkType type, bool multithreadedOnly);
+    std::unique_ptr<DocZephyrant> runBenchmarks(Metrics metrics, Instances instances);
+    std::unique_ptr<DocSection> runSection(SectionType type, Instances instances);
+    std::unique_ptr<DocBenchmark> runBenchmark(BenchmarkType type, Instances instances);
     // Runs, scores and deletes `benchmark`.
     std::unique_ptr<DocResult> runBenchmarkInstance(std::unique_ptr<Benchmark> benchmark);
     std::unique_ptr<DocBenchmark> runSingleBenchmark(int type);
@@ -59,7 +63,7 @@ public:
 
 private:
     void addMetrics(DocZephyrant* document);
-    void runSections(DocZephyrant* document, bool multithreadedOnly);
+    void runSections(DocZephyrant* document, Instances instances);
     void runEndlessMode(bool stress);
     void reportWrongResults(Benchmark& instance);
     // Runs `instance` and appends its round to `record`, with what others took meanwhile.

@@ -90,7 +90,7 @@ std::vector<int> resultCounts(const DocZephyrant& document) {
 
 // Without vector support: 33 instances, all at the reference rate, so every score is 1000.
 TEST_F(DriverTest, FullRunAtTheReferenceRateScoresOneThousand) {
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kAttached, Instances::kAll);
     EXPECT_EQ((std::vector<int>{12, 12, 5, 4}), resultCounts(*document));
     EXPECT_EQ(33, instancesCreated);
     EXPECT_EQ(21u, document->metrics.size());
@@ -116,14 +116,14 @@ TEST_F(DriverTest, FullRunAtTheReferenceRateScoresOneThousand) {
 // With vector support the dot product and stream vector instances join: 39 instances.
 TEST_F(DriverTest, VectorInstancesRunWhereSimdIsSupported) {
     driver.setSimdSupported(true);
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kAll);
     EXPECT_EQ((std::vector<int>{12, 14, 5, 8}), resultCounts(*document));
     EXPECT_EQ(39, instancesCreated);
     EXPECT_EQ(1000, document->score);
 }
 
 TEST_F(DriverTest, FilterCallsComeInRunOrder) {
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kAll);
     const std::vector<std::string>& calls = filter.calls;
     ASSERT_GE(calls.size(), 8u);
     EXPECT_EQ("startZephyrant", calls[0]);
@@ -141,7 +141,7 @@ TEST_F(DriverTest, FilterCallsComeInRunOrder) {
 
 // Stress form: only the multi-threaded instances; memory and stream benchmarks run nothing.
 TEST_F(DriverTest, MultithreadedOnlyRunsTheMultithreadedInstances) {
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, true);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kMultithreadedOnly);
     EXPECT_EQ((std::vector<int>{6, 6, 0, 0}), resultCounts(*document));
     for (const auto& section : document->sections) {
         for (const auto& benchmark : section->benchmarks) {
@@ -190,7 +190,7 @@ TEST(DriverWithoutWorkloadsTest, NullFactoriesArePassedOver) {
 
 TEST_F(DriverTest, CancelBeforeTheRunGivesAnEmptyFinishedDocument) {
     driver.cancel();
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(true, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kAttached, Instances::kAll);
     EXPECT_TRUE(document->sections.empty());
     EXPECT_EQ(0, document->score);
     EXPECT_EQ((std::vector<std::string>{"startZephyrant", "finishZephyrant"}), filter.calls);

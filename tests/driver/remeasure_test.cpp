@@ -230,7 +230,7 @@ TEST_F(RemeasureTest, NoRemeasureKeepsTheBestOfEightAndFlagsIt) {
 TEST_F(RemeasureTest, NeverSettledInstanceStopsAfterTwoMoreRoundsOrTheTimeCap) {
     script[key(kBlowfish, false)] = {kSlow};
     script[key(kBlowfish, true)] = {kSlow};
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kAll);
     ASSERT_EQ(4u, driver.lastPass().instances.size());
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_LE(instance(i).rounds.size(), 3u);

@@ -74,7 +74,7 @@ TEST_F(WrongResultsTest, RightRunReportsNothing) {
     QuietOutput filter;
     ZephyrantDriver driver(&filter);
     driver.setFactoryLookup(&checkedFactories);
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kAll);
     EXPECT_EQ(0, driver.wrongResults());
     EXPECT_EQ("", captured.str());
 }
@@ -86,7 +86,7 @@ TEST_F(WrongResultsTest, EachWrongWorkerIsOneLineNamingBenchmarkFormAndWorker) {
     driver.setFactoryLookup(&checkedFactories);
     driver.setSimdSupported(true);
     spoilWorkerOutputForTests(kDotProduct, 1);
-    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(false, false);
+    const std::unique_ptr<DocZephyrant> document = driver.runBenchmarks(Metrics::kLeftOut, Instances::kAll);
     EXPECT_EQ(2, driver.wrongResults());
     EXPECT_EQ("zephyrant: wrong result in Dot Product (" + threads() +
                   ", scalar), worker 1, timed run 1: expected right, got spoiled.\n"
