@@ -8,6 +8,19 @@
 #include <new>
 #include <thread>
 
+// Under a sanitizer the allocator is the sanitizer's: it needs far more address space than the
+// limit below for its shadow, and a refused request ends in its own report, not in the handler.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZEPHYRANT_OWN_ALLOCATOR 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZEPHYRANT_OWN_ALLOCATOR 0
+#endif
+#endif
+#ifndef ZEPHYRANT_OWN_ALLOCATOR
+#define ZEPHYRANT_OWN_ALLOCATOR 1
+#endif
+
 namespace zephyrant {
 namespace {
 
@@ -38,6 +51,7 @@ void runOutOfMemory(bool onWorkerThread) {
 }
 
 TEST(OutOfMemoryDeathTest, RefusedNewEndsWithStatusOneAndTheMessage) {
+    if (!ZEPHYRANT_OWN_ALLOCATOR) GTEST_SKIP() << "the sanitizer's allocator refuses for itself";
     testing::FLAGS_gtest_death_test_style = "threadsafe";  // the binary runs other threads
     for (bool onWorkerThread : {false, true}) {
         EXPECT_EXIT(runOutOfMemory(onWorkerThread), testing::ExitedWithCode(1),
