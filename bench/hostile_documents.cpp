@@ -26,7 +26,7 @@ std::string attributeFlood(int count) {
 std::string manyElements(size_t bytes) {
     std::string metrics;
     while (metrics.size() < bytes) metrics += "<metric />";
-    return testing::signDocument("<zephyrant version=\"x\" checksum=\"\">\n<score>1</score>\n"
+    return testkit::signDocument("<zephyrant version=\"x\" checksum=\"\">\n<score>1</score>\n"
                                  "<metrics>" + metrics + "</metrics>\n</zephyrant>\n");
 }
 

@@ -163,7 +163,7 @@ std::string makeDocument(Random* random, const Processor& cpu, long long age) {
         "</results>\n</benchmark>\n</benchmarks>\n</section>\n"
         "</sections>\n</zephyrant>\n",
         kVersions[version], total, 55.0 + 15.0 * random->unit(), platform.c_str(), os.c_str(),
-        zephyrant::testing::escapeXml(cpu.name).c_str(), cpu.threads, cpu.threads, memoryGiB,
+        zephyrant::testkit::escapeXml(cpu.name).c_str(), cpu.threads, cpu.threads, memoryGiB,
         static_cast<unsigned long long>(memoryGiB) << 30,
         integer / 100, integer,
         integer * 48000.0, integer * 0.0458, integer, integer / 100,
@@ -175,7 +175,7 @@ std::string makeDocument(Random* random, const Processor& cpu, long long age) {
         cpu.threads, floating * 2.1e6 * cpu.threads * 0.85, floating * 0.0021 * cpu.threads * 0.85,
         floating, floating / 100,
         memory / 100, memory, memory * 1.2e7, memory * 0.0112, memory, memory / 100);
-    return zephyrant::testing::signDocument(text);
+    return zephyrant::testkit::signDocument(text);
 }
 
 // Rows for one table, sent kRowsPerStatement at a time by one multi-row INSERT.

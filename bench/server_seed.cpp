@@ -22,10 +22,10 @@ std::vector<std::string> makeDocuments(int count) {
     unsigned state = 12345;
     for (int i = 0; i < count; ++i) {
         state = state * 1103515245u + 12345u;
-        zephyrant::testing::SampleOptions options;
+        zephyrant::testkit::SampleOptions options;
         options.processor = "Bench Processor " + std::to_string(i % kProcessors);
         options.score = 500 + static_cast<int>((state >> 8) % 3000);
-        documents.push_back(zephyrant::testing::sampleDocument(options));
+        documents.push_back(zephyrant::testkit::sampleDocument(options));
     }
     return documents;
 }

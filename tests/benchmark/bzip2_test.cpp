@@ -50,7 +50,7 @@ TEST(BZip2Test, CompressOutputDecompressesToTheText) {
 
     // The system's bzip2 program is an independent reader of the same output.
     if (std::system("command -v bzip2 >/dev/null 2>&1") != 0) GTEST_SKIP() << "bzip2 not installed";
-    const std::string path = ::testing::TempDir() + "zephyrant_text.bz2";
+    const std::string path = testing::TempDir() + "zephyrant_text.bz2";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
     std::fwrite(benchmark.compressedBuffer(0), 1, streamLength, file);

@@ -62,7 +62,7 @@ TEST(ImageTest, DjpegReadsTheEncodedPhotograph) {
     encoded.data = new unsigned char[1048576];
     encoded.size = 1048576;
     jpegCompress(&pixels, &encoded);
-    const std::string path = ::testing::TempDir() + "zephyrant_encoded.jpg";
+    const std::string path = testing::TempDir() + "zephyrant_encoded.jpg";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
     std::fwrite(encoded.data, 1, encoded.size, file);  // trailing bytes after EOI are ignored
@@ -77,9 +77,9 @@ TEST(ImageTest, DjpegReadsTheEncodedPhotograph) {
 TEST(ImageTest, TruncatedFileWarnsOnceAndGivesAFullImage) {
     Image jpeg, pixels;
     loadPhotograph(&jpeg, static_cast<unsigned>(g_jpegDataLength) / 2);
-    ::testing::internal::CaptureStderr();
+    testing::internal::CaptureStderr();
     jpegDecompress(&jpeg, &pixels);
-    const std::string messages = ::testing::internal::GetCapturedStderr();
+    const std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(1, countOf(messages, "Premature end of JPEG file")) << messages;
     EXPECT_EQ(800, pixels.width);
     EXPECT_EQ(600, pixels.height);
@@ -96,7 +96,7 @@ void countWarning(j_common_ptr cinfo, int level) {
     if (level < 0 && errors->base.msg_code == JWRN_JPEG_EOF) ++errors->endOfFileWarnings;
 }
 
-class MemorySourceTest : public ::testing::Test {
+class MemorySourceTest : public testing::Test {
 protected:
     void SetUp() override {
         cinfo.err = jpeg_std_error(&errors.base);

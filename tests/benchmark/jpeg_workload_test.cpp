@@ -52,7 +52,7 @@ TEST(JpegWorkloadTest, CheckReferenceIsWhatDjpegDecodes) {
     if (std::system("command -v djpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "djpeg not installed";
     const Benchmark::Parameters parameters = {kImageDecompress, false, false};
     JpegDecompress decompress(&parameters);
-    const std::string path = ::testing::TempDir() + "zephyrant_photograph.jpg";
+    const std::string path = testing::TempDir() + "zephyrant_photograph.jpg";
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(nullptr, file);
     std::fwrite(g_jpegData, 1, g_jpegDataLength, file);

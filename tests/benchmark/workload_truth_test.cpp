@@ -25,7 +25,7 @@ bool havePrograms() {
 }
 
 std::string writeTemp(const std::string& name, const void* data, std::size_t length) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = testing::TempDir() + name;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return "";
     std::fwrite(data, 1, length, file);

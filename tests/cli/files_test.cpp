@@ -16,7 +16,7 @@
 namespace zephyrant {
 namespace {
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zephyrant-files-XXXXXX";

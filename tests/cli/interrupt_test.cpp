@@ -63,7 +63,7 @@ private:
 // The interrupt tests need SIGINT at its default: a process started in the background by a
 // non-interactive shell (as the emulated test run may be) inherits it ignored, and the program
 // rightly keeps ignoring it then. The disposition the process came with is put back afterwards.
-class InterruptTest : public ::testing::Test {
+class InterruptTest : public testing::Test {
 protected:
     void SetUp() override {
         struct sigaction defaultAction = {};

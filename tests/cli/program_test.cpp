@@ -57,10 +57,10 @@ TEST(ProgramTest, ResultFileHoldsTheTextAndALineBreak) {
 TEST(ProgramTest, FailedWritesAreReported) {
     for (const char* name : {"/nonexistent-directory/out.xml", "/tmp", "/dev/full"}) {
         if (std::string(name) == "/dev/full" && access(name, W_OK) != 0) continue;
-        ::testing::internal::CaptureStderr();
+        testing::internal::CaptureStderr();
         EXPECT_FALSE(writeResultFile(name, std::string(100000, 'x'))) << name;
         EXPECT_EQ(std::string("zephyrant: cannot write to file \"") + name + "\".\n",
-                  ::testing::internal::GetCapturedStderr());
+                  testing::internal::GetCapturedStderr());
     }
 }
 

@@ -112,7 +112,7 @@ TEST(XmlReaderTest, DeclaredEntitiesMakeNoDocument) {
     EXPECT_EQ(0, document.score);
 }
 
-class HostileXmlTest : public ::testing::Test {
+class HostileXmlTest : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zephyrant_secret_XXXXXX";

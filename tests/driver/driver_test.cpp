@@ -61,7 +61,7 @@ Factory referenceFactories(BenchmarkType type) {
                                                                  : &ReferenceWorkload::factory;
 }
 
-class DriverTest : public ::testing::Test {
+class DriverTest : public testing::Test {
 protected:
     void SetUp() override {
         rateFactor = 1.0;

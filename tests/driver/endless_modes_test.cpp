@@ -79,7 +79,7 @@ std::string withoutSeconds(const std::string& text) {
 }
 
 // Standard output captured for the stress score line, which the driver itself writes.
-class EndlessModesTest : public ::testing::Test {
+class EndlessModesTest : public testing::Test {
 protected:
     void SetUp() override {
         passFactors = {1.0};

@@ -179,7 +179,7 @@ public:
     std::size_t instances = 0;
 };
 
-class RemeasureTest : public ::testing::Test {
+class RemeasureTest : public testing::Test {
 protected:
     void SetUp() override {
         script.clear();

@@ -56,7 +56,7 @@ private:
 };
 
 // Standard error while the fixture lives, and the seam switched off again afterwards.
-class WrongResultsTest : public ::testing::Test {
+class WrongResultsTest : public testing::Test {
 protected:
     WrongResultsTest() : saved(std::cerr.rdbuf(captured.rdbuf())) {}
     ~WrongResultsTest() override {

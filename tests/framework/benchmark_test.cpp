@@ -65,9 +65,9 @@ private:
 TEST(BenchmarkTest, WorkerThatDidNotStartLeavesNoRateAndSaysWhy) {
     const Benchmark::Parameters parameters = {kDotProduct, true, false};
     OneWorkerRefused benchmark(&parameters);
-    ::testing::internal::CaptureStderr();
+    testing::internal::CaptureStderr();
     benchmark.run();
-    const std::string message = ::testing::internal::GetCapturedStderr();
+    const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(0.0, benchmark.result()->value);
     EXPECT_EQ(0.0, benchmark.result()->elapsed);
     EXPECT_NE(std::string::npos, message.find("could not be started")) << message;

@@ -52,16 +52,16 @@ void runOutOfMemory(bool onWorkerThread) {
 
 TEST(OutOfMemoryDeathTest, RefusedNewEndsWithStatusOneAndTheMessage) {
     if (!ZEPHYRANT_OWN_ALLOCATOR) GTEST_SKIP() << "the sanitizer's allocator refuses for itself";
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";  // the binary runs other threads
+    testing::FLAGS_gtest_death_test_style = "threadsafe";  // the binary runs other threads
     for (bool onWorkerThread : {false, true}) {
-        EXPECT_EXIT(runOutOfMemory(onWorkerThread), ::testing::ExitedWithCode(1),
+        EXPECT_EXIT(runOutOfMemory(onWorkerThread), testing::ExitedWithCode(1),
                     "^zephyrant: out of memory\\.\n$")
             << (onWorkerThread ? "worker thread" : "main thread");
     }
 }
 
 TEST(OutOfMemoryDeathTest, DirectCallEndsTheSameWay) {
-    EXPECT_EXIT(outOfMemory(), ::testing::ExitedWithCode(1), "^zephyrant: out of memory\\.\n$");
+    EXPECT_EXIT(outOfMemory(), testing::ExitedWithCode(1), "^zephyrant: out of memory\\.\n$");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 namespace zephyrant {
 namespace {
 
-using testing::FakeResultStore;
+using testkit::FakeResultStore;
 
 const char kHostile[] = "<script>alert('x')</script>&amp;\"";
 const char kHostileEscaped[] = "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;amp;&quot;";
@@ -75,7 +75,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 // Runs a Python program on `json` (standard input) and returns what it prints; "skip" when
 // there is no python3 to check with.
 std::string python(const std::string& json, const std::string& program) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     const std::string input = dir.path + "/in.json", script = dir.path + "/check.py";
     std::ofstream(input, std::ios::binary) << json;
     std::ofstream(script) << "import json, sys\ndata = json.load(open(sys.argv[1], encoding='utf-8'))\n"
@@ -546,13 +546,13 @@ TEST(BrowseTest, CsvDefusesFormulasBehindBlanksAndControlCharacters) {
 }
 
 // The routes reach the browser's answers through the real server, on each store engine.
-class BrowseServerTest : public testing::EngineTest {};
+class BrowseServerTest : public testkit::EngineTest {};
 
 TEST_P(BrowseServerTest, RoutesPagesAndApi) {
-    testing::LoopbackServer server(GetParam());
+    testkit::LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
-    const std::string document = testing::sampleDocument();
+    const std::string document = testkit::sampleDocument();
     for (int i = 0; i < 2; ++i) {
         auto res = client.Post("/zephyrant2/submit_zephyrant2",
                                httplib::MultipartFormDataItems{{"document", document, "", ""},

@@ -19,8 +19,8 @@ namespace zephyrant {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing::LoopbackServer;
-using testing::connectFrom;
+using testkit::LoopbackServer;
+using testkit::connectFrom;
 
 long long millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -47,7 +47,7 @@ std::string readUntilClosed(int fd, int waitMs) {
 }
 
 ServerConfig tightConfig() {
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.connections.requestDeadlineMs = 1500;
     config.connections.keepAliveIdleMs = 300;
     config.connections.maxPerAddress = 8;
@@ -57,7 +57,7 @@ ServerConfig tightConfig() {
 }
 
 TEST(ConnectionFrontTest, IdleAndSlowClientsDoNotStallOthers) {
-    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
+    LoopbackServer server(testkit::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     // More idle connections than the library's own pool has threads, and slow header senders.
     std::vector<int> idle, slow;
@@ -93,7 +93,7 @@ TEST(ConnectionFrontTest, IdleAndSlowClientsDoNotStallOthers) {
 }
 
 TEST(ConnectionFrontTest, IdleKeptConnectionIsClosedPromptly) {
-    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
+    LoopbackServer server(testkit::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const int fd = connectFrom("127.0.0.1", server.port);
     ASSERT_GE(fd, 0);
@@ -111,7 +111,7 @@ TEST(ConnectionFrontTest, ConnectionsAreBoundedPerAddressAndInAll) {
     config.connections.maxPerAddress = 3;
     config.connections.maxConnections = 5;
     config.connections.requestDeadlineMs = 10000;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     std::vector<int> held;
     for (int i = 0; i < 3; ++i) held.push_back(connectFrom("127.0.0.30", server.port));
@@ -135,7 +135,7 @@ TEST(ConnectionFrontTest, ConnectionsAreBoundedPerAddressAndInAll) {
 }
 
 TEST(ConnectionFrontTest, ExpectContinueIsAnsweredOnce) {
-    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
+    LoopbackServer server(testkit::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const int fd = connectFrom("127.0.0.1", server.port);
     ASSERT_GE(fd, 0);
@@ -153,7 +153,7 @@ TEST(ConnectionFrontTest, ExpectContinueIsAnsweredOnce) {
 }
 
 TEST(ConnectionFrontTest, ChunkedAndOversizedHeadersAreRefused) {
-    LoopbackServer server(testing::StoreEngine::kSqlite, tightConfig());
+    LoopbackServer server(testkit::StoreEngine::kSqlite, tightConfig());
     ASSERT_TRUE(server.ready) << server.error;
     const std::string cases[][2] = {
         {"POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
@@ -177,7 +177,7 @@ TEST(ConnectionFrontTest, ChunkedAndOversizedHeadersAreRefused) {
 TEST(ConnectionFrontTest, EveryRequestEndsWhereBothSidesSeeItEnd) {
     ServerConfig config = tightConfig();
     config.connections.requestDeadlineMs = 20000;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     const std::string cases[][2] = {
         {"GET / HTTP/1.1\r\nHost: x\n\n", "HTTP/1.1 400 Bad Request"},
@@ -215,7 +215,7 @@ TEST(ConnectionFrontTest, TheReceiveBudgetIsSharedAmongAddresses) {
     config.connections.requestDeadlineMs = 20000;
     config.connections.maxBufferedBytes = 2u << 20;
     config.connections.maxBufferedPerAddress = 700u << 10;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     const std::string slowBody = "POST /zephyrant2/submit_zephyrant2 HTTP/1.1\r\nHost: x\r\n"
                                  "Content-Type: multipart/form-data; boundary=b\r\n"
@@ -231,7 +231,7 @@ TEST(ConnectionFrontTest, TheReceiveBudgetIsSharedAmongAddresses) {
         close(second);
     }
     httplib::Client client("127.0.0.1", server.port);
-    const std::string document = testing::sampleDocument();
+    const std::string document = testkit::sampleDocument();
     auto upload = client.Post("/zephyrant2/submit_zephyrant2",
                               httplib::MultipartFormDataItems{
                                   {"document", document, "", ""},
@@ -244,11 +244,11 @@ TEST(ConnectionFrontTest, TheReceiveBudgetIsSharedAmongAddresses) {
 TEST(ServerListenTest, BusyPortIsRefused) {
     LoopbackServer first;
     ASSERT_TRUE(first.ready) << first.error;
-    testing::TempDir dir;
+    testkit::TempDir dir;
     std::string error;
     std::unique_ptr<ResultStore> store = openResultStore(dir.path + "/second.db", &error);
     ASSERT_TRUE(store) << error;
-    ResultServer second(store.get(), testing::fastServerConfig());
+    ResultServer second(store.get(), testkit::fastServerConfig());
     int port = 0;
     EXPECT_FALSE(second.bind("127.0.0.1", first.port, &port, &error));
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
@@ -282,11 +282,11 @@ TEST(ServerListenTest, BusyPortIsRefused) {
 // Out of descriptors just after the listening socket: binding says why the front cannot start
 // instead of leaving a server that spins and serves nothing.
 TEST(ServerListenTest, AFrontThatCannotStartFailsTheBind) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     std::string error;
     std::unique_ptr<ResultStore> store = openResultStore(dir.path + "/front.db", &error);
     ASSERT_TRUE(store) << error;
-    ResultServer server(store.get(), testing::fastServerConfig());
+    ResultServer server(store.get(), testkit::fastServerConfig());
     const int next = dup(STDIN_FILENO);  // the lowest free descriptor: the listening socket's
     ASSERT_GE(next, 0);
     close(next);

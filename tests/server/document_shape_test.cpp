@@ -57,7 +57,7 @@ TEST(DocumentShapeTest, TheProgramsLargestDocumentIsAccepted) {
     const std::string xml = fullRunDocument();
     std::string error;
     EXPECT_TRUE(accepted(xml, &error)) << error;
-    EXPECT_TRUE(accepted(testing::sampleDocument(), &error)) << error;
+    EXPECT_TRUE(accepted(testkit::sampleDocument(), &error)) << error;
     DocumentSummary summary;
     bool checksumOk = false;
     ASSERT_TRUE(readUpload(xml, DocumentBounds(), &summary, &checksumOk, &error));
@@ -110,7 +110,7 @@ TEST(DocumentShapeTest, TheScanRefusesFloodsBeforeAnyParser) {
 }
 
 TEST(DocumentShapeTest, ShapesAndCodesOutsideTheWritersAreRefused) {
-    const std::string good = testing::unsignedDocument(testing::SampleOptions());
+    const std::string good = testkit::unsignedDocument(testkit::SampleOptions());
     const std::string metric6 = "<metric id=\"6\"";
     const std::string result = "<result threads=\"1\"";
     const struct {
@@ -137,7 +137,7 @@ TEST(DocumentShapeTest, ShapesAndCodesOutsideTheWritersAreRefused) {
         {"Test Processor 3000", std::string(1025, 'p'), "bad value attribute in <metric>"},
     };
     for (const auto& c : cases) {
-        const std::string xml = testing::signDocument(replaced(good, c.from, c.to));
+        const std::string xml = testkit::signDocument(replaced(good, c.from, c.to));
         std::string error;
         EXPECT_FALSE(accepted(xml, &error)) << c.reason;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.reason << ": " << error;

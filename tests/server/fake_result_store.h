@@ -11,7 +11,7 @@
 #include "server/store/result_store.h"
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
 class FakeResultStore : public ResultStore {
 public:
@@ -217,5 +217,5 @@ private:
     std::map<std::string, Window> windows;
 };
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant

@@ -19,8 +19,8 @@
 namespace zephyrant {
 namespace {
 
-using testing::askFrom;
-using testing::sampleDocument;
+using testkit::askFrom;
+using testkit::sampleDocument;
 
 // The log's lines, complete once the server that wrote them is gone.
 struct LogCapture {
@@ -133,7 +133,7 @@ TEST(RequestLogTest, LevelsAndTheAccessLogSwitchSelectLines) {
 
 // A server on the fake store behind "127.0.0.1" as its trusted proxy, logging into `log`.
 struct ProxiedServer {
-    explicit ProxiedServer(LogCapture* log, ServerConfig config = testing::fastServerConfig()) {
+    explicit ProxiedServer(LogCapture* log, ServerConfig config = testkit::fastServerConfig()) {
         initSecrets();
         initDocumentReader();
         config.logSink = log->sink();
@@ -143,7 +143,7 @@ struct ProxiedServer {
         ready = server->bind("127.0.0.1", 0, &port, &error);
         if (ready) server->runInBackground();
     }
-    testing::FakeResultStore store;
+    testkit::FakeResultStore store;
     std::unique_ptr<ResultServer> server;
     int port = 0;
     bool ready = false;
@@ -227,7 +227,7 @@ void checkExposition(const std::string& text, std::map<std::string, double>* sam
 
 TEST(HealthAndMetricsTest, AStoreThatIsDownFailsTheHealthCheckAndIsCounted) {
     LogCapture log;
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.uploadQuotaBytesPerHour = 1024;
     ProxiedServer proxied(&log, config);
     ASSERT_TRUE(proxied.ready) << proxied.error;
@@ -274,11 +274,11 @@ TEST(HealthAndMetricsTest, AStoreThatIsDownFailsTheHealthCheckAndIsCounted) {
                             "upload quota"), std::string::npos) << log.text;
 }
 
-class HealthEngineTest : public testing::EngineTest {};
+class HealthEngineTest : public testkit::EngineTest {};
 
 // On a real database the health check is one lookup that finds nothing, and it is timed.
 TEST_P(HealthEngineTest, AnsweringDatabaseIsHealthy) {
-    testing::LoopbackServer server(GetParam());
+    testkit::LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     auto health = client.Get("/healthz");
@@ -299,7 +299,7 @@ ZEPHYRANT_ON_EVERY_ENGINE(HealthEngineTest);
 // connections are not capped per address.
 TEST(TrustedProxyLimitsTest, LimitsFollowTheForwardedClient) {
     LogCapture log;
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.claims.perAddress = 3;
     config.claims.perResult = 100;
     config.connections.maxPerAddress = 2;

@@ -15,7 +15,7 @@
 namespace zephyrant {
 namespace {
 
-using testing::StoreEngine;
+using testkit::StoreEngine;
 
 struct Seed {
     const char* processor;
@@ -106,7 +106,7 @@ void expectSameContent(const DocumentSummary& a, const DocumentSummary& b) {
     }
 }
 
-class ResultStoreTest : public testing::EngineTest {
+class ResultStoreTest : public testkit::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -114,7 +114,7 @@ protected:
         initSecrets();
         initDocumentReader();
         std::string error;
-        ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
+        ASSERT_TRUE(testkit::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
         store = openResultStore(location, &error);
         ASSERT_TRUE(store) << error;
     }
@@ -136,7 +136,7 @@ protected:
         return store->claim(id, 77, profile, known ? hash : "", known ? "" : "hash-" + profile);
     }
 
-    testing::TempDir dir;
+    testkit::TempDir dir;
     std::string location;
     std::unique_ptr<ResultStore> store;
     std::vector<int> ids;
@@ -434,7 +434,7 @@ TEST_P(ResultStoreTest, AttemptWindowsAreSharedAndOutliveTheServer) {
 
 // Ended windows are deleted as counting goes on: the table does not grow with every name.
 TEST(AttemptWindowTest, EndedWindowsAreDeleted) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     const std::string path = dir.path + "/results.db";
     std::string error;
     std::unique_ptr<ResultStore> store = openResultStore(path, &error);
@@ -459,11 +459,11 @@ ZEPHYRANT_ON_EVERY_ENGINE(ResultStoreTest);
 // Databases written by earlier servers: one results table holding the documents.
 TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
     initDocumentReader();
-    testing::TempDir dir;
+    testkit::TempDir dir;
     const std::string path = dir.path + "/results.db";
-    testing::SampleOptions options;
+    testkit::SampleOptions options;
     options.processor = "Old <Processor>";
-    const std::string document = testing::sampleDocument(options);
+    const std::string document = testkit::sampleDocument(options);
     const std::string stale = "<not a document";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
@@ -530,7 +530,7 @@ TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
 
 // A database of the layout before the processor counts gets them from its rows when opened.
 TEST(ResultStoreMigrationTest, CountsAreMadeForDatabasesWithoutThem) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     const std::string path = dir.path + "/results.db";
     std::string error;
     std::unique_ptr<ResultStore> store = openResultStore(path, &error);

@@ -44,19 +44,19 @@ std::string widen(std::string xml, int count) {
 }
 
 std::string document(int argc, char** argv) {
-    zephyrant::testing::SampleOptions options;
+    zephyrant::testkit::SampleOptions options;
     if (argc >= 3) options.padding.assign(std::strtoul(argv[2], nullptr, 10), 'p');
-    if (argc < 5) return zephyrant::testing::sampleDocument(options);
+    if (argc < 5) return zephyrant::testkit::sampleDocument(options);
     options.score = std::atoi(argv[3]);
     options.processor = argv[4];
     const double factor = options.score / 1234.0;
     std::string xml =
-        widen(zephyrant::testing::unsignedDocument(options), argc == 6 ? std::atoi(argv[5]) : 1);
+        widen(zephyrant::testkit::unsignedDocument(options), argc == 6 ? std::atoi(argv[5]) : 1);
     xml = scaleNumbers(xml, "<section name=\"Integer\" id=\"1\" percent=\"11\">\n<score>", "<", factor);
     xml = scaleNumbers(xml, "<section name=\"Memory\" id=\"3\" percent=\"9\">\n<score>", "<", factor * factor);
     xml = scaleNumbers(xml, " score=\"", "\"", factor);
     xml = scaleNumbers(xml, "comment=\"", " MB/sec", factor);
-    return zephyrant::testing::signDocument(xml);
+    return zephyrant::testkit::signDocument(xml);
 }
 
 }  // namespace

@@ -71,12 +71,12 @@ std::string integrityOf(const std::string& database) {
     return result;
 }
 
-class ServerCrashTest : public testing::EngineTest {};
+class ServerCrashTest : public testkit::EngineTest {};
 
 TEST_P(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     std::string database, error;
-    ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &database, &error)) << error;
+    ASSERT_TRUE(testkit::freshStoreLocation(GetParam(), dir.path, &database, &error)) << error;
     ServerProcess server;
     ASSERT_TRUE(server.start(database));
 
@@ -90,9 +90,9 @@ TEST_P(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
             target.connectTimeoutMs = 2000;
             target.totalTimeoutMs = 5000;
             for (int i = 0; i < 300; ++i) {
-                testing::SampleOptions options;
+                testkit::SampleOptions options;
                 options.score = t * 1000 + i;
-                const std::string document = testing::sampleDocument(options);
+                const std::string document = testkit::sampleDocument(options);
                 int id = 0, key = 0;
                 std::string message, claimUrl;
                 if (!sendResultTo(target, document, &id, &key, &message, &claimUrl)) return;
@@ -123,7 +123,7 @@ TEST_P(ServerCrashTest, AcknowledgedUploadsSurviveAKill) {
     }
     const int status = restarted.stop(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    if (GetParam() == testing::StoreEngine::kSqlite) {
+    if (GetParam() == testkit::StoreEngine::kSqlite) {
         EXPECT_EQ(integrityOf(database), "ok");
     }
 }

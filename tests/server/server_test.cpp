@@ -17,10 +17,10 @@
 namespace zephyrant {
 namespace {
 
-using testing::EngineTest;
-using testing::LoopbackServer;
-using testing::SampleOptions;
-using testing::sampleDocument;
+using testkit::EngineTest;
+using testkit::LoopbackServer;
+using testkit::SampleOptions;
+using testkit::sampleDocument;
 
 const char kSubmit[] = "/zephyrant2/submit_zephyrant2";
 
@@ -218,9 +218,9 @@ TEST_P(ResultServerTest, ImplausibleElapsedTimesAreStoredAndShownAsUnknown) {
     const std::string huge = "1" + std::string(300, '0') + ".0";
     for (const std::string& elapsed : {huge, std::string("nan"), std::string("-inf")}) {
         const std::string unsignedText =
-            withScore(testing::unsignedDocument(SampleOptions()), "<elapsed>61.3</elapsed>",
+            withScore(testkit::unsignedDocument(SampleOptions()), "<elapsed>61.3</elapsed>",
                       "<elapsed>" + elapsed + "</elapsed>");
-        const int id = uploadOk(client, testing::signDocument(unsignedText));
+        const int id = uploadOk(client, testkit::signDocument(unsignedText));
         auto view = client.Get(("/zephyrant2/view?id=" + std::to_string(id)).c_str());
         ASSERT_TRUE(view);
         EXPECT_EQ(view->status, 200) << elapsed;
@@ -326,8 +326,8 @@ TEST_P(ClaimTest, ProfileCollectsClaimedResults) {
 // page, never "not found".
 TEST(UnavailableStoreTest, EveryPageSaysUnavailableNotMissing) {
     initSecrets();
-    testing::FakeResultStore store;
-    ResultServer server(&store, testing::fastServerConfig());
+    testkit::FakeResultStore store;
+    ResultServer server(&store, testkit::fastServerConfig());
     int port = 0;
     std::string error;
     ASSERT_TRUE(server.bind("127.0.0.1", 0, &port, &error)) << error;
@@ -385,11 +385,11 @@ TEST(ClaimCostTest, ClaimDoesNotReadTheDocument) {
 }
 
 TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.claims.perResult = 3;
     config.claims.perAddress = 6;
     config.claims.perProfile = 2;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     auto claim = [&](int id, int key, const char* profile, const char* password) {
@@ -422,10 +422,10 @@ TEST(ClaimLimitTest, FailedClaimsAreLimitedPerResultAddressAndProfile) {
 
 // Behind a trusted proxy with the documented limits: an attacker's wrong keys and passwords
 // from one address refuse that address, never the owner at another.
-class LockOutTest : public testing::EngineTest {
+class LockOutTest : public testkit::EngineTest {
 protected:
     static ServerConfig proxied() {
-        ServerConfig config = testing::fastServerConfig();
+        ServerConfig config = testkit::fastServerConfig();
         std::string error;
         EXPECT_TRUE(config.trustedProxies.parse("127.0.0.1", &error)) << error;
         return config;
@@ -557,9 +557,9 @@ TEST(ServerHeadersTest, EveryPageForbidsFramingScriptsAndSniffing) {
 }
 
 TEST(UploadQuotaTest, AnAddressPastItsQuotaIsToldToWait) {
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.uploadQuotaBytesPerHour = 8 << 10;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     const std::string document = sampleDocument();  // about 1.5 KB, 2 KB with the form
@@ -581,10 +581,10 @@ TEST(UploadQuotaTest, AnAddressPastItsQuotaIsToldToWait) {
 
 // No password hash can start: a claim that needs one is told to come back, not refused.
 TEST(PasswordHashQueueTest, AClaimBeyondTheQueueIsToldToComeBack) {
-    ServerConfig config = testing::fastServerConfig();
+    ServerConfig config = testkit::fastServerConfig();
     config.maxConcurrentHashes = 0;
     config.maxQueuedHashes = 0;
-    LoopbackServer server(testing::StoreEngine::kSqlite, config);
+    LoopbackServer server(testkit::StoreEngine::kSqlite, config);
     ASSERT_TRUE(server.ready) << server.error;
     httplib::Client client("127.0.0.1", server.port);
     int key = 0;

@@ -11,7 +11,7 @@ namespace {
 using Target = SharedLimits::Target;
 using Verdict = SharedLimits::Verdict;
 
-class SharedLimitsTest : public ::testing::Test {
+class SharedLimitsTest : public testing::Test {
 protected:
     SharedLimitsTest() : limits(&store, claims(), 8 << 10, [this] { return now; }) {}
     static ClaimLimits claims() {
@@ -27,7 +27,7 @@ protected:
         for (int i = 0; i < times; ++i) ASSERT_TRUE(limits.claimFailed(kind, target, client));
     }
 
-    testing::FakeResultStore store;
+    testkit::FakeResultStore store;
     long long now = 1700000000;
     SharedLimits limits;
 };

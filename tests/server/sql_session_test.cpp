@@ -12,15 +12,15 @@
 namespace zephyrant {
 namespace {
 
-using testing::StoreEngine;
+using testkit::StoreEngine;
 
-class SqlSessionTest : public testing::EngineTest {
+class SqlSessionTest : public testkit::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (IsSkipped()) return;
         std::string error;
-        ASSERT_TRUE(testing::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
+        ASSERT_TRUE(testkit::freshStoreLocation(GetParam(), dir.path, &location, &error)) << error;
         session = open(StoreDeadlines(), &error);
         ASSERT_TRUE(session) << error;
         ASSERT_TRUE(session->script("CREATE TABLE t (k INTEGER PRIMARY KEY, n BIGINT,"
@@ -35,7 +35,7 @@ protected:
                                                   : openPostgresqlSession(location, deadlines, error);
     }
 
-    testing::TempDir dir;
+    testkit::TempDir dir;
     std::string location;
     std::unique_ptr<SqlSession> session;
 };

@@ -14,9 +14,9 @@
 namespace zephyrant {
 namespace {
 
-using testing::CannedListener;
-using testing::LoopbackServer;
-using testing::RawSocket;
+using testkit::CannedListener;
+using testkit::LoopbackServer;
+using testkit::RawSocket;
 
 struct Outcome {
     bool ok = false;
@@ -44,7 +44,7 @@ std::string reply(const std::string& status, const std::string& body) {
 TEST(UploadTest, RealServerStoresTheDocumentAndAnswersIdAndKey) {
     LoopbackServer server;
     ASSERT_TRUE(server.ready) << server.error;
-    const std::string document = testing::sampleDocument();
+    const std::string document = testkit::sampleDocument();
     const Outcome o = upload(server.host(), document);
     ASSERT_TRUE(o.ok) << o.message;
     EXPECT_GT(o.id, 0);
@@ -117,7 +117,7 @@ TEST(UploadTest, NullMessageFailsSilently) {
 }
 
 TEST(UploadTest, HashIsTheSaltedMd5) {
-    const std::string document = testing::sampleDocument();
+    const std::string document = testkit::sampleDocument();
     const std::string hash = calculate_hash(document);
     ASSERT_EQ(hash.size(), 32u);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);

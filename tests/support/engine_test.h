@@ -10,9 +10,9 @@
 #include "tests/support/store_location.h"
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
-class EngineTest : public ::testing::TestWithParam<StoreEngine> {
+class EngineTest : public testing::TestWithParam<StoreEngine> {
 protected:
     void SetUp() override {
         if (GetParam() == StoreEngine::kPostgresql && postgresqlServer().empty())
@@ -22,16 +22,16 @@ protected:
 
 inline void PrintTo(StoreEngine engine, std::ostream* out) { *out << engineName(engine); }
 
-inline std::string engineTestName(const ::testing::TestParamInfo<StoreEngine>& info) {
+inline std::string engineTestName(const testing::TestParamInfo<StoreEngine>& info) {
     return engineName(info.param);
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant
 
 // Runs the suite's cases on every engine: Engines/Suite.Case/SQLite and .../PostgreSQL.
 #define ZEPHYRANT_ON_EVERY_ENGINE(suite)                                                   \
     INSTANTIATE_TEST_SUITE_P(Engines, suite,                                               \
-                             ::testing::Values(::zephyrant::testing::StoreEngine::kSqlite, \
-                                               ::zephyrant::testing::StoreEngine::kPostgresql), \
-                             ::zephyrant::testing::engineTestName)
+                             testing::Values(::zephyrant::testkit::StoreEngine::kSqlite, \
+                                               ::zephyrant::testkit::StoreEngine::kPostgresql), \
+                             ::zephyrant::testkit::engineTestName)

@@ -16,7 +16,7 @@
 #include "tests/support/store_location.h"
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
 // A fresh directory under /tmp, removed with everything in it.
 class TempDir {
@@ -171,5 +171,5 @@ private:
     std::thread worker;
 };
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant

@@ -6,7 +6,7 @@
 #include "server/document_summary.h"
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
 struct SampleOptions {
     int score = 1234;
@@ -71,5 +71,5 @@ inline std::string sampleDocument(const SampleOptions& options = SampleOptions()
     return signDocument(unsignedDocument(options));
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant

@@ -10,7 +10,7 @@
 #include <string>
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
 enum class StoreEngine { kSqlite, kPostgresql };
 
@@ -55,5 +55,5 @@ inline bool freshStoreLocation(StoreEngine engine, const std::string& folder,
     return made;
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant

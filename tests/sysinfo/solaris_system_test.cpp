@@ -26,7 +26,7 @@ FakeKstatData other(const std::string& module) {
     return data;
 }
 
-class SolarisSystemTest : public ::testing::Test {
+class SolarisSystemTest : public testing::Test {
 protected:
     SolarisSystem probe() {
         return SolarisSystem(std::unique_ptr<SolarisPlatform>(new FakeSolarisPlatform(&state)), Processor::blank());

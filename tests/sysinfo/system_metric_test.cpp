@@ -80,7 +80,7 @@ BaseSystem* countingFactory() {
     return new CountingSystem();
 }
 
-class SystemMetricCacheTest : public ::testing::Test {
+class SystemMetricCacheTest : public testing::Test {
 protected:
     void SetUp() override {
         CountingSystem::calls.clear();

@@ -46,7 +46,7 @@ void directDft(const std::vector<double>& y, int k, long double* re, long double
     }
 }
 
-class TransformLengthTest : public ::testing::TestWithParam<int> {};
+class TransformLengthTest : public testing::TestWithParam<int> {};
 
 TEST_P(TransformLengthTest, ForwardGivesTheDftInHermitianLayout) {
     TransformContext t(GetParam());
@@ -94,7 +94,7 @@ TEST_P(TransformLengthTest, SquaringBinsConvolvesCyclically) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, TransformLengthTest,
-                         ::testing::Values(2, 4, 8, 16, 32, 64, 256, 1024));
+                         testing::Values(2, 4, 8, 16, 32, 64, 256, 1024));
 
 TEST(PrimeFftTest, WorkloadLengthRoundTrips) {
     TransformContext t(16384);

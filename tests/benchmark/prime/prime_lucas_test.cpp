@@ -12,7 +12,7 @@
 namespace zephyrant {
 namespace {
 
-using testing::residueOf;
+using testkit::residueOf;
 
 class LucasContext {
 public:
@@ -94,14 +94,14 @@ TEST(PrimeLucasTest, FullTestsEndAtPythonsResidues) {
     for (const fixtures::FullTest& test : fixtures::kFullTests) {
         LucasContext c(test.exponent, test.length);
         c.iterate(test.exponent - 2);
-        const testing::Residue residue = residueOf(c.digits.data(), c.q, c.n);
+        const testkit::Residue residue = residueOf(c.digits.data(), c.q, c.n);
         EXPECT_EQ(test.prime, residue.isZero()) << "2^" << test.exponent << " - 1";
         EXPECT_EQ(test.residueHex, residue.hex()) << "2^" << test.exponent << " - 1";
     }
 }
 
 // q = 61, n = 8: digits of 7 and 8 bits (bases 128 and 256).
-class SmallLucasTest : public ::testing::Test {
+class SmallLucasTest : public testing::Test {
 protected:
     SmallLucasTest() : c(61, 8) {}
     LucasContext c;

@@ -79,7 +79,7 @@ TEST(PrimeTest, WorkerCallLeavesS99ModuloTheMersenneNumber) {
     prime.reset();
     prime.worker(0);
     const std::vector<unsigned char> bytes =
-        testing::residueOf(prime.signal(0), 132049, 16384).bytes();
+        testkit::residueOf(prime.signal(0), 132049, 16384).bytes();
     unsigned long long low = 0;
     for (int i = 7; i >= 0; --i) low = (low << 8) | bytes[i];
     EXPECT_EQ(fixtures::kWorkloadResidueLow64, low);

@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace zephyrant {
-namespace testing {
+namespace testkit {
 
 // A number modulo 2^q - 1 as q bits in 32-bit words (plus room for carries before folding).
 class Residue {
@@ -108,5 +108,5 @@ inline Residue residueOf(const double* x, int q, int n) {
     return positive;
 }
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace zephyrant
