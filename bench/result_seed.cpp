@@ -6,24 +6,32 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <libpq-fe.h>
+
 #include "server/document_summary.h"
-#include "server/store/postgresql_session.h"
 #include "server/store/result_store.h"
 #include "server/store/sqlite_session.h"
 #include "tests/support/sample_document.h"
 
 namespace {
 
+using zephyrant::SqlRow;
 using zephyrant::SqlRows;
 using zephyrant::SqlSession;
 using zephyrant::SqlValue;
 
-const int kRowsPerStatement = 200;  // rows of one multi-row INSERT
+const int kRowsPerStatement = 200;  // rows of one multi-row INSERT (SQLite)
 const long long kFirstDate = 1609459200;  // 2021-01-01
 const long long kDateSpan = 5LL * 365 * 86400;
 const int kProfiles = 2000;
@@ -178,48 +186,152 @@ std::string makeDocument(Random* random, const Processor& cpu, long long age) {
     return zephyrant::testkit::signDocument(text);
 }
 
-// Rows for one table, sent kRowsPerStatement at a time by one multi-row INSERT.
-class TableLoad {
-public:
-    TableLoad(const std::string& table, const std::string& columns, int width)
-        : width(width), single(statement(table, columns, 1)),
-          multiple(statement(table, columns, kRowsPerStatement)) {}
-
+// Rows for one table, gathered until the loader sends them.
+struct Table {
+    Table(std::string name, std::string columns, int width)
+        : name(std::move(name)), columns(std::move(columns)), width(width) {}
     void add(std::vector<SqlValue> row) {
         for (SqlValue& value : row) pending.push_back(std::move(value));
     }
-    // Sends every whole statement's worth; the rest waits for more rows.
-    bool send(SqlSession& session) {
-        const size_t batch = static_cast<size_t>(width) * kRowsPerStatement;
+    const std::string name, columns;
+    const int width;
+    std::vector<SqlValue> pending;  // width values a row
+};
+
+// Where the rows go. Rows are complete and consistent, so a loader may take them in bulk.
+class Loader {
+public:
+    virtual ~Loader() = default;
+    virtual bool script(const std::string& sql) = 0;
+    // Every row of a query without parameters, as text cells.
+    virtual bool query(const std::string& sql, SqlRows* rows) = 0;
+    // Sends the table's pending rows and empties it.
+    virtual bool send(Table* table) = 0;
+    virtual std::string error() = 0;
+};
+
+// Through the store's own session: multi-row INSERTs of kRowsPerStatement rows (SQLite).
+class InsertLoader : public Loader {
+public:
+    explicit InsertLoader(std::unique_ptr<SqlSession> session) : session(std::move(session)) {}
+    bool script(const std::string& sql) override { return session->script(sql); }
+    bool query(const std::string& sql, SqlRows* rows) override {
+        statements.push_back(sql);  // the session may keep the text prepared
+        return session->run(statements.back().c_str(), {}, rows);
+    }
+    bool send(Table* table) override {
+        const size_t width = static_cast<size_t>(table->width);
+        const size_t batch = width * kRowsPerStatement;
+        const std::string& multiple = statement(*table, kRowsPerStatement);
         size_t sent = 0;
         std::vector<SqlValue> rows;
-        for (; pending.size() - sent >= batch; sent += batch) {
-            rows.assign(pending.begin() + sent, pending.begin() + sent + batch);
-            if (!session.run(multiple.c_str(), rows, nullptr)) return false;
+        for (; table->pending.size() - sent >= batch; sent += batch) {
+            rows.assign(table->pending.begin() + sent, table->pending.begin() + sent + batch);
+            if (!session->run(multiple.c_str(), rows, nullptr)) return false;
         }
-        pending.erase(pending.begin(), pending.begin() + sent);
-        return true;
+        std::vector<std::vector<SqlValue>> each;
+        for (; sent < table->pending.size(); sent += width)
+            each.emplace_back(table->pending.begin() + sent, table->pending.begin() + sent + width);
+        table->pending.clear();
+        return session->runEach(statement(*table, 1).c_str(), each);
     }
-    bool finish(SqlSession& session) {
-        std::vector<std::vector<SqlValue>> rows;
-        for (size_t at = 0; at < pending.size(); at += width)
-            rows.emplace_back(pending.begin() + at, pending.begin() + at + width);
-        pending.clear();
-        return session.runEach(single.c_str(), rows);
-    }
+    std::string error() override { return session->error(); }
 
 private:
-    std::string statement(const std::string& table, const std::string& columns, int rows) {
+    const std::string& statement(const Table& table, int rows) {
+        std::string& sql = statementFor[table.name + "/" + std::to_string(rows)];
+        if (!sql.empty()) return sql;
         std::string row = "(";
-        for (int c = 0; c < width; ++c) row += c ? ",?" : "?";
+        for (int c = 0; c < table.width; ++c) row += c ? ",?" : "?";
         row += ")";
-        std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES " + row;
+        sql = "INSERT INTO " + table.name + " (" + table.columns + ") VALUES " + row;
         for (int r = 1; r < rows; ++r) sql += "," + row;
         return sql;
     }
-    const int width;
-    const std::string single, multiple;
-    std::vector<SqlValue> pending;
+    std::unique_ptr<SqlSession> session;
+    std::map<std::string, std::string> statementFor;
+    std::deque<std::string> statements;
+};
+
+// COPY's text format: one line a row, tabs between columns, \N for NULL, bytea as \\x and hex.
+void appendCopyValue(const SqlValue& value, std::string* line) {
+    static const char kHex[] = "0123456789abcdef";
+    switch (value.kind) {
+    case SqlValue::kNull: *line += "\\N"; break;
+    case SqlValue::kInteger: *line += std::to_string(value.integer); break;
+    case SqlValue::kReal: {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.17g", value.real);
+        *line += text;
+        break;
+    }
+    case SqlValue::kText:
+        for (char c : value.text) {
+            switch (c) {
+            case '\\': *line += "\\\\"; break;
+            case '\n': *line += "\\n"; break;
+            case '\r': *line += "\\r"; break;
+            case '\t': *line += "\\t"; break;
+            default: *line += c;
+            }
+        }
+        break;
+    case SqlValue::kBlob:
+        *line += "\\\\x";
+        for (unsigned char c : value.text) {
+            *line += kHex[c >> 4];
+            *line += kHex[c & 15];
+        }
+        break;
+    }
+}
+
+// Straight through libpq with COPY (PostgreSQL): many times faster than any INSERT.
+class CopyLoader : public Loader {
+public:
+    explicit CopyLoader(PGconn* connection) : connection(connection) {}
+    ~CopyLoader() override { PQfinish(connection); }
+    bool script(const std::string& sql) override { return finished(PQexec(connection, sql.c_str()), nullptr); }
+    bool query(const std::string& sql, SqlRows* rows) override {
+        return finished(PQexec(connection, sql.c_str()), rows);
+    }
+    bool send(Table* table) override {
+        if (table->pending.empty()) return true;
+        const std::string copy = "COPY " + table->name + " (" + table->columns + ") FROM STDIN";
+        PGresult* started = PQexec(connection, copy.c_str());
+        const bool copying = PQresultStatus(started) == PGRES_COPY_IN;
+        PQclear(started);
+        if (!copying) return false;
+        std::string text;
+        for (size_t at = 0; at < table->pending.size(); ++at) {
+            appendCopyValue(table->pending[at], &text);
+            text += (at + 1) % static_cast<size_t>(table->width) ? '\t' : '\n';
+        }
+        table->pending.clear();
+        const bool put = PQputCopyData(connection, text.data(), static_cast<int>(text.size())) == 1;
+        if (PQputCopyEnd(connection, put ? nullptr : "the seed stopped") != 1) return false;
+        return finished(PQgetResult(connection), nullptr) && put;
+    }
+    std::string error() override { return PQerrorMessage(connection); }
+
+private:
+    // Reads a command's outcome (and any rows), and drains what follows it.
+    bool finished(PGresult* result, SqlRows* rows) {
+        const ExecStatusType status = PQresultStatus(result);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        for (int r = 0; ok && rows && r < PQntuples(result); ++r) {
+            SqlRow row;
+            for (int c = 0; c < PQnfields(result); ++c) {
+                row.cells.emplace_back(PQgetvalue(result, r, c));
+                row.nulls.push_back(PQgetisnull(result, r, c) != 0);
+            }
+            rows->push_back(std::move(row));
+        }
+        PQclear(result);
+        while (PGresult* more = PQgetResult(connection)) PQclear(more);
+        return ok;
+    }
+    PGconn* connection;
 };
 
 SqlValue real(double value) { return std::isnan(value) ? SqlValue::null() : SqlValue::of(value); }
@@ -231,24 +343,59 @@ std::string metric(const zephyrant::DocumentSummary& summary, int id) {
 }
 
 struct Loads {
-    TableLoad results{"results", "id, claim_key, version, checksum, score, elapsed, processor,"
-                      " platform, os, created, profile_id", 11};
-    TableLoad documents{"result_documents", "result_id, document", 2};
-    TableLoad metrics{"result_metrics", "result_id, position, metric_id, name, value, ivalue", 6};
-    TableLoad sections{"result_sections", "result_id, position, section_id, name, score, percent", 6};
-    TableLoad benchmarks{"result_benchmarks", "result_id, section_position, position, benchmark_id,"
-                         " name, units", 6};
-    TableLoad runs{"benchmark_results", "result_id, section_position, benchmark_position, position,"
-                   " threads, simd, rate, comment, score, percent", 10};
+    Table results{"results", "id, claim_key, version, checksum, score, elapsed, processor,"
+                  " platform, os, created, profile_id", 11};
+    Table documents{"result_documents", "result_id, document", 2};
+    Table metrics{"result_metrics", "result_id, position, metric_id, name, value, ivalue", 6};
+    Table sections{"result_sections", "result_id, position, section_id, name, score, percent", 6};
+    Table benchmarks{"result_benchmarks", "result_id, section_position, position, benchmark_id,"
+                     " name, units", 6};
+    Table runs{"benchmark_results", "result_id, section_position, benchmark_position, position,"
+               " threads, simd, rate, comment, score, percent", 10};
     // Parents before children: a row's result is always in before the row itself.
-    bool send(SqlSession& s) {
-        return results.send(s) && documents.send(s) && metrics.send(s) && sections.send(s) &&
-               benchmarks.send(s) && runs.send(s);
+    bool send(Loader& to) {
+        return to.send(&results) && to.send(&documents) && to.send(&metrics) &&
+               to.send(&sections) && to.send(&benchmarks) && to.send(&runs);
     }
-    bool finish(SqlSession& s) {
-        return results.finish(s) && documents.finish(s) && metrics.finish(s) &&
-               sections.finish(s) && benchmarks.finish(s) && runs.finish(s);
+};
+
+// Batches of rows from the thread that makes them to the one that sends them, one waiting at
+// most, so that making the next batch overlaps sending this one.
+class Handover {
+public:
+    // False once the taker has given up.
+    bool put(std::unique_ptr<Loads> batch) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !ready || stopped; });
+        if (stopped) return false;
+        ready = std::move(batch);
+        changed.notify_all();
+        return true;
     }
+    // Null once the maker has finished (or given up) and nothing waits.
+    std::unique_ptr<Loads> take() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return ready || finished; });
+        std::unique_ptr<Loads> batch = std::move(ready);
+        changed.notify_all();
+        return batch;
+    }
+    void finish() {
+        std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        changed.notify_all();
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::unique_ptr<Loads> ready;
+    bool finished = false, stopped = false;
 };
 
 // The content rows of one result, as the server's own upload writes them.
@@ -286,16 +433,14 @@ const Processor& popularProcessor(Random* random, const std::vector<Processor>& 
     return all[static_cast<size_t>(std::pow(u, 2.2) * static_cast<double>(all.size()))];
 }
 
-bool seed(SqlSession& s, int count, std::string* error) {
+const int kResultsPerBatch = 2000;
+
+// Makes the results in order and hands them over in batches; false on a document the server
+// would not read (with *error set) or when the taker gave up.
+bool makeResults(int count, Handover* out, std::string* error) {
     Random random;
     const std::vector<Processor> cpus = processors(&random);
-    std::vector<std::vector<SqlValue>> profiles;
-    for (int p = 1; p <= kProfiles; ++p)  // a hash no password matches: seeded profiles never log in
-        profiles.push_back({SqlValue::of(p), SqlValue::of("lab-" + std::to_string(p)),
-                            SqlValue::of(std::string("seeded")), SqlValue::of(kFirstDate)});
-    if (!s.runEach("INSERT INTO profiles (id, name, password_hash, created) VALUES (?, ?, ?, ?)", profiles))
-        return false;
-    Loads loads;
+    auto loads = std::make_unique<Loads>();
     for (int id = 1; id <= count; ++id) {
         const Processor& cpu = popularProcessor(&random, cpus);
         const long long created = kFirstDate + kDateSpan * (id - 1) / count + random.below(3600);
@@ -305,31 +450,108 @@ bool seed(SqlSession& s, int count, std::string* error) {
         // One result in twenty belongs to a profile; a profile's results cluster on few machines.
         const SqlValue profile = random.below(20) == 0 ? SqlValue::of(1 + random.below(kProfiles))
                                                        : SqlValue::null();
-        loads.results.add({SqlValue::of(id), SqlValue::of(static_cast<int>(random.next() & 0x7fffffff)),
-                                   SqlValue::of(summary.version), SqlValue::of(summary.checksum),
-                                   SqlValue::of(summary.score), real(summary.elapsed),
-                                   SqlValue::of(metric(summary, 6)), SqlValue::of(metric(summary, 1)),
-                                   SqlValue::of(metric(summary, 3)), SqlValue::of(created), profile});
-        loads.documents.add({SqlValue::of(id), SqlValue::blob(document)});
-        addContent(&loads, id, summary);
-        if (id % kRowsPerStatement == 0 && !loads.send(s)) return false;
+        loads->results.add({SqlValue::of(id), SqlValue::of(static_cast<int>(random.next() & 0x7fffffff)),
+                            SqlValue::of(summary.version), SqlValue::of(summary.checksum),
+                            SqlValue::of(summary.score), real(summary.elapsed),
+                            SqlValue::of(metric(summary, 6)), SqlValue::of(metric(summary, 1)),
+                            SqlValue::of(metric(summary, 3)), SqlValue::of(created), profile});
+        loads->documents.add({SqlValue::of(id), SqlValue::blob(document)});
+        addContent(loads.get(), id, summary);
+        if (id % kResultsPerBatch == 0 || id == count) {
+            if (!out->put(std::move(loads))) return false;
+            loads = std::make_unique<Loads>();
+        }
         if (id % 100000 == 0) std::fprintf(stderr, "bench_result_seed: %d results\n", id);
     }
-    return loads.finish(s);
+    return true;
+}
+
+bool seed(Loader& to, int count, std::string* error) {
+    Table profiles{"profiles", "id, name, password_hash, created", 4};
+    for (int p = 1; p <= kProfiles; ++p)  // a hash no password matches: seeded profiles never log in
+        profiles.add({SqlValue::of(p), SqlValue::of("lab-" + std::to_string(p)),
+                      SqlValue::of(std::string("seeded")), SqlValue::of(kFirstDate)});
+    if (!to.send(&profiles)) return false;
+    Handover handover;
+    bool made = false;
+    std::string makeError;
+    std::thread maker([&] {
+        made = makeResults(count, &handover, &makeError);
+        handover.finish();
+    });
+    bool sent = true;
+    while (std::unique_ptr<Loads> batch = handover.take()) {
+        if (sent && !batch->send(to)) {
+            sent = false;
+            handover.stop();
+        }
+    }
+    maker.join();
+    if (!made && sent) *error = makeError;
+    return made && sent;
+}
+
+// The secondary indexes of the loaded tables (name and definition): a B-tree built once over
+// sorted keys costs far less than a million random insertions into it. Keys of constraints
+// stay, as the rows arrive in their order.
+const char kSqliteIndexes[] =
+    "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"
+    " AND tbl_name IN ('results', 'result_documents', 'result_metrics', 'result_sections',"
+    " 'result_benchmarks', 'benchmark_results')";
+const char kPostgresqlIndexes[] =
+    "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"
+    " AND tablename IN ('results', 'result_documents', 'result_metrics', 'result_sections',"
+    " 'result_benchmarks', 'benchmark_results')"
+    " AND indexname NOT IN (SELECT conname FROM pg_constraint)";
+
+bool dropIndexes(Loader& to, bool postgresql, SqlRows* dropped) {
+    if (!to.query(postgresql ? kPostgresqlIndexes : kSqliteIndexes, dropped)) return false;
+    for (const SqlRow& index : *dropped)
+        if (!to.script("DROP INDEX " + index.text(0))) return false;
+    return true;
+}
+
+bool buildIndexes(Loader& to, const SqlRows& dropped) {
+    for (const SqlRow& index : dropped)
+        if (!to.script(index.text(1))) return false;
+    return true;
 }
 
 // Servers that keep per-processor counts get them from the loaded rows, as their upgrade does.
-bool fillCounts(SqlSession& s) {
+bool fillCounts(Loader& to) {
     SqlRows found;
-    if (!s.run("SELECT COUNT(*) FROM schema_version WHERE version >= 3", {}, &found) ||
+    if (!to.query("SELECT COUNT(*) FROM schema_version WHERE version >= 3", &found) ||
         found.empty() || found[0].integer(0) == 0)
         return true;
-    return s.script(
+    return to.script(
         "DELETE FROM processor_names; DELETE FROM processor_scores;"
         "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
         " GROUP BY processor;"
         "INSERT INTO processor_scores (processor, score, results)"
         " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;");
+}
+
+std::unique_ptr<Loader> openLoader(const std::string& location, bool postgresql, std::string* error) {
+    if (postgresql) {
+        PGconn* connection = PQconnectdb(location.c_str());
+        auto loader = std::make_unique<CopyLoader>(connection);
+        if (PQstatus(connection) != CONNECTION_OK) {
+            *error = loader->error();
+            return nullptr;
+        }
+        // Every row is made consistent here, so the per-row foreign-key checks are left out
+        // (superusers only); the indexes are built with room to sort.
+        loader->script("SET session_replication_role = replica");
+        loader->script("SET maintenance_work_mem = '256MB'");
+        return loader;
+    }
+    zephyrant::StoreDeadlines patient;
+    patient.statementMs = 3600 * 1000;
+    std::unique_ptr<SqlSession> session = zephyrant::openSqliteSession(location, patient, error);
+    if (!session) return nullptr;
+    // A large page cache for the index builds; the foreign keys hold by construction.
+    session->script("PRAGMA foreign_keys = OFF; PRAGMA cache_size = -262144");
+    return std::make_unique<InsertLoader>(std::move(session));
 }
 
 }  // namespace
@@ -350,25 +572,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_result_seed: %s\n", error.c_str());
         return 1;
     }
-    zephyrant::StoreDeadlines patient;
-    patient.statementMs = 3600 * 1000;
     const bool postgresql = location.rfind("postgres", 0) == 0;
-    std::unique_ptr<SqlSession> session =
-        postgresql ? zephyrant::openPostgresqlSession(location, patient, &error)
-                   : zephyrant::openSqliteSession(location, patient, &error);
-    // Every row is made consistent here, so the per-row foreign-key checks are left out where
-    // the engine allows it (PostgreSQL: superusers only; elsewhere the checks just run).
-    if (session) session->script(postgresql ? "SET session_replication_role = replica"
-                                            : "PRAGMA foreign_keys = OFF");
-    if (!session || !session->script("BEGIN") || !seed(*session, count, &error) ||
-        !fillCounts(*session) ||
+    std::unique_ptr<Loader> loader = openLoader(location, postgresql, &error);
+    SqlRows indexes;
+    if (!loader || !loader->script("BEGIN") || !dropIndexes(*loader, postgresql, &indexes) ||
+        !seed(*loader, count, &error) || !buildIndexes(*loader, indexes) || !fillCounts(*loader) ||
         // Ids were given by hand: numbering goes on after them, as the server's would.
-        (postgresql && !session->script(
+        (postgresql && !loader->script(
              "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results;"
              "SELECT setval(pg_get_serial_sequence('profiles', 'id'), MAX(id)) FROM profiles")) ||
-        !session->script("COMMIT") || !session->script("ANALYZE")) {
+        !loader->script("COMMIT") || !loader->script("ANALYZE")) {
         std::fprintf(stderr, "bench_result_seed: %s %s\n", error.c_str(),
-                     session ? session->error().c_str() : "");
+                     loader ? loader->error().c_str() : "");
         return 1;
     }
     const double seconds =
