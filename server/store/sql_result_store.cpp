@@ -16,7 +16,7 @@
 namespace zephyrant {
 namespace {
 
-const int kSchemaVersion = 3;
+const int kSchemaVersion = 4;
 const int kPlatformMetric = 1;
 const int kOsMetric = 3;
 const int kProcessorMetric = 6;
@@ -104,6 +104,11 @@ const char kSearchTables[] =
     " results BIGINT NOT NULL,"
     " PRIMARY KEY (processor, score));";
 const char kSearchIndex[] = "CREATE INDEX results_by_processor_id ON results(processor, id);";
+// Version 4: a result's standing adds up its processor's score counts from this index alone.
+// Through the table, the few hundred rows of a processor lie on as many pages (they arrive in
+// upload order), which made the standing the slowest part of a result's page.
+const char kStandingIndex[] =
+    "CREATE INDEX processor_scores_with_counts ON processor_scores(processor, score, results);";
 const char kFillSearchTables[] =
     "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
     " GROUP BY processor;"
@@ -519,7 +524,7 @@ bool SqlResultStore::prepareSchema(SqlSession& session) {
         const bool migrate = old[0].integer(0) > 0;
         if (migrate ? !migrateOldLayout(session) : !session.script(schema)) return false;
     }
-    return upgradeSearch(session) &&
+    return (current >= 3 || upgradeSearch(session)) && session.script(kStandingIndex) &&
            session.run(kWriteVersion, {SqlValue::of(kSchemaVersion)}, nullptr);
 }
 

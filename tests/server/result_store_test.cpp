@@ -564,5 +564,50 @@ TEST(ResultStoreMigrationTest, CountsAreMadeForDatabasesWithoutThem) {
     EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
 }
 
+// A database of the previous version gets the index a result's standing reads alone, and the
+// standing is answered from it.
+TEST(ResultStoreMigrationTest, StandingIsReadFromTheIndexAfterUpgrade) {
+    testkit::TempDir dir;
+    const std::string path = dir.path + "/results.db";
+    std::string error;
+    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    int id = 0;
+    for (int score : {700, 900, 900}) {
+        DocumentSummary summary = summaryOf(kSeeds[1]);
+        summary.score = score;
+        ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
+    }
+    store.reset();
+    auto sql = [&](const char* text, std::string* out) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        auto collect = [](void* to, int columns, char** values, char**) {
+            for (int c = 0; c < columns; ++c)
+                *static_cast<std::string*>(to) += std::string(values[c] ? values[c] : "") + "|";
+            return 0;
+        };
+        EXPECT_EQ(sqlite3_exec(db, text, collect, out, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    std::string ignored;
+    sql("DROP INDEX processor_scores_with_counts;"
+        "DELETE FROM schema_version; INSERT INTO schema_version VALUES (3);", &ignored);
+    store = openResultStore(path, &error);
+    ASSERT_TRUE(store) << error;
+    ProcessorStanding standing;
+    ASSERT_TRUE(store->processorStanding(1, 2, &standing));
+    EXPECT_EQ(standing.count, 3);
+    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
+    store.reset();
+    std::string plan;
+    sql("EXPLAIN QUERY PLAN SELECT SUM(results), MIN(score) FROM processor_scores"
+        " WHERE processor = 'x'", &plan);
+    EXPECT_NE(plan.find("COVERING INDEX processor_scores_with_counts"), std::string::npos) << plan;
+    std::string version;
+    sql("SELECT MAX(version) FROM schema_version", &version);
+    EXPECT_EQ(version, "4|");
+}
+
 }  // namespace
 }  // namespace zephyrant
