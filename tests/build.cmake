@@ -29,8 +29,7 @@ target_compile_options(zephyrant_tests PRIVATE
 set_target_properties(zephyrant_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-# The tests check against OpenSSL's low-level MD5 and Blowfish calls, deprecated since 3.0; the
-# switch must precede every OpenSSL include of a compile unit, so it is set for the whole target.
+# The tests call OpenSSL's deprecated MD5 and Blowfish; only here does it precede a unit's includes.
 target_compile_definitions(zephyrant_tests PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
 # The PostgreSQL cases run in the test postgresql_engine, beside a server of their own
 # (tests/server/build.cmake); listed here they could only be skipped. Every test has a time limit:
