@@ -25,19 +25,12 @@ add_executable(zephyrant_tests ${ZEPHYRANT_TEST_SOURCES})
 target_compile_options(zephyrant_tests PRIVATE
     $<$<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>>:-O1>)
 # Test files are compiled eight to a unit: GoogleTest's headers are read once per unit instead of
-# once per file, which halves the tests' compile time in every build of scripts/test. A test file
-# whose file-local names clash with another's (a "redefinition" error), or that must define
-# something before its first include, is compiled on its own: listed here.
+# once per file, which halves the tests' compile time in every build of scripts/test.
 set_target_properties(zephyrant_tests PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-foreach(alone benchmark/blowfish_test.cpp benchmark/lu_test.cpp benchmark/mandelbrot_test.cpp
-              benchmark/prime/prime_test.cpp benchmark/bzip2_test.cpp benchmark/stream_test.cpp
-              document/checksum_md5_test.cpp document/md5_test.cpp
-              output/forwarding_filter_test.cpp)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/${alone}
-                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endforeach()
 target_link_libraries(zephyrant_tests PRIVATE zephyrant_core GTest::gtest_main GTest::gmock)
 target_compile_definitions(zephyrant_tests PRIVATE ZEPHYRANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The tests call OpenSSL's deprecated MD5 and Blowfish; only here does it precede a unit's includes.
+target_compile_definitions(zephyrant_tests PRIVATE OPENSSL_SUPPRESS_DEPRECATED)
 # The PostgreSQL cases run in the test postgresql_engine, beside a server of their own
 # (tests/server/build.cmake); listed here they could only be skipped. Every test has a time limit:
 # the slowest unit test (a full-size workload under ThreadSanitizer) takes well under a minute.

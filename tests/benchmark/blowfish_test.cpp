@@ -1,5 +1,4 @@
 // The Blowfish cipher against published vectors and OpenSSL, the workload's counts and self-check.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "benchmark/blowfish.h"
 
 #include <gtest/gtest.h>
@@ -113,12 +112,12 @@ TEST(BlowfishCipherTest, FixedTablesAgreeWithOpensslAndExpectedCiphertext) {
     }
 }
 
-const Benchmark::Parameters kSingle = {kBlowfish, false, false};
-const Benchmark::Parameters kMulti = {kBlowfish, true, false};
+const Benchmark::Parameters kBlowfishSingle = {kBlowfish, false, false};
+const Benchmark::Parameters kBlowfishMulti = {kBlowfish, true, false};
 
 TEST(BlowfishWorkloadTest, CatalogueFactoryMakesTheFullSizeWorkload) {
     ASSERT_EQ(&Blowfish::factory, Metadata::benchmark_factory(kBlowfish));
-    std::unique_ptr<Benchmark> blowfish(Blowfish::factory(&kSingle));
+    std::unique_ptr<Benchmark> blowfish(Blowfish::factory(&kBlowfishSingle));
     EXPECT_EQ(kBytesPerSecond, blowfish->units());
     blowfish->reset();
     blowfish->worker(0);
@@ -128,7 +127,7 @@ TEST(BlowfishWorkloadTest, CatalogueFactoryMakesTheFullSizeWorkload) {
 }
 
 TEST(BlowfishWorkloadTest, FourConcurrentWorkersCountFourTimesTheBytes) {
-    std::unique_ptr<Benchmark> blowfish(Blowfish::factory(&kMulti));
+    std::unique_ptr<Benchmark> blowfish(Blowfish::factory(&kBlowfishMulti));
     blowfish->reset();
     std::vector<std::thread> workers;
     for (int index = 0; index < 4; ++index)
@@ -139,14 +138,14 @@ TEST(BlowfishWorkloadTest, FourConcurrentWorkersCountFourTimesTheBytes) {
 }
 
 TEST(BlowfishWorkloadTest, ZeroBlocksCountNothing) {
-    Blowfish blowfish(&kSingle, 0);
+    Blowfish blowfish(&kBlowfishSingle, 0);
     blowfish.reset();
     blowfish.worker(0);
     EXPECT_EQ(0.0, blowfish.computeResult(1.0));
 }
 
 TEST(BlowfishWorkloadTest, SmallRunFillsTheResult) {
-    Blowfish blowfish(&kMulti, 4096);
+    Blowfish blowfish(&kBlowfishMulti, 4096);
     blowfish.run();
     const Result* result = blowfish.result();
     EXPECT_EQ(kBlowfish, result->type);
@@ -160,7 +159,7 @@ TEST(BlowfishWorkloadTest, SmallRunFillsTheResult) {
 TEST(BlowfishWorkloadTest, WrongCiphertextIsCountedAndReported) {
     BlowfishSchedule corrupted = g_blowfishSchedule;
     corrupted.p[3] ^= 1;
-    Blowfish blowfish(&kSingle, 64, &corrupted, g_blowfishZeroCipherLeft,
+    Blowfish blowfish(&kBlowfishSingle, 64, &corrupted, g_blowfishZeroCipherLeft,
                       g_blowfishZeroCipherRight);
     blowfish.reset();
     blowfish.worker(0);
@@ -172,8 +171,8 @@ TEST(BlowfishWorkloadTest, WrongCiphertextIsCountedAndReported) {
 }
 
 TEST(BlowfishWorkloadTest, WrongExpectedCiphertextFailsEveryWorkerOfAFullRun) {
-    Blowfish blowfish(&kMulti, 64, &g_blowfishSchedule, g_blowfishZeroCipherLeft ^ 0x80000000u,
-                      g_blowfishZeroCipherRight);
+    Blowfish blowfish(&kBlowfishMulti, 64, &g_blowfishSchedule,
+                      g_blowfishZeroCipherLeft ^ 0x80000000u, g_blowfishZeroCipherRight);
     blowfish.run();
     ASSERT_EQ(static_cast<std::size_t>(blowfish.threads()), blowfish.wrongResults().size());
     for (int i = 0; i < blowfish.threads(); ++i) EXPECT_EQ(i, blowfish.wrongResults()[i].worker);

@@ -32,7 +32,7 @@ std::string decompressStream(const char* compressed, unsigned available, unsigne
     return result;
 }
 
-unsigned long long oneRun(Benchmark* benchmark) {
+unsigned long long bzip2OneRun(Benchmark* benchmark) {
     benchmark->reset();
     for (int i = 0; i < benchmark->threads(); ++i) benchmark->worker(i);
     return static_cast<unsigned long long>(benchmark->computeResult(1.0));
@@ -42,7 +42,7 @@ TEST(BZip2Test, CompressOutputDecompressesToTheText) {
     const Benchmark::Parameters parameters = {kTextCompress, false, false};
     BZip2 benchmark(&parameters);
     ASSERT_EQ(kTextBytes, benchmark.textLength());
-    EXPECT_EQ(kTextBytes, oneRun(&benchmark));
+    EXPECT_EQ(kTextBytes, bzip2OneRun(&benchmark));
     unsigned streamLength = 0;
     const std::string text(benchmark.textBuffer(0), kTextBytes);
     EXPECT_EQ(text, decompressStream(benchmark.compressedBuffer(0), 2097152, &streamLength));
@@ -77,7 +77,7 @@ TEST(BZip2Test, DecompressLeavesTheTextAndCountsIt) {
     const Benchmark::Parameters parameters = {kTextDecompress, false, false};
     BZip2 benchmark(&parameters);
     EXPECT_EQ(2097152u, benchmark.textLength());
-    EXPECT_EQ(kTextBytes, oneRun(&benchmark));
+    EXPECT_EQ(kTextBytes, bzip2OneRun(&benchmark));
     unsigned streamLength = 0;
     EXPECT_EQ(std::string(benchmark.textBuffer(0), kTextBytes),
               decompressStream(benchmark.compressedBuffer(0), 2097152, &streamLength));
@@ -89,16 +89,17 @@ TEST(BZip2Test, MultithreadedRunCountsTheTextOncePerThread) {
         const Benchmark::Parameters parameters = {type, true, false};
         BZip2 benchmark(&parameters);
         ASSERT_GE(benchmark.threads(), 2);
-        EXPECT_EQ(kTextBytes * static_cast<unsigned long long>(benchmark.threads()), oneRun(&benchmark))
+        EXPECT_EQ(kTextBytes * static_cast<unsigned long long>(benchmark.threads()),
+                  bzip2OneRun(&benchmark))
             << type;
-        EXPECT_EQ(0u, oneRun(&benchmark) % kTextBytes) << "reset must clear the counter";
+        EXPECT_EQ(0u, bzip2OneRun(&benchmark) % kTextBytes) << "reset must clear the counter";
     }
 }
 
 TEST(BZip2Test, OtherCodesCountNothing) {
     const Benchmark::Parameters parameters = {kBlowfish, false, false};
     BZip2 benchmark(&parameters);
-    EXPECT_EQ(0u, oneRun(&benchmark));
+    EXPECT_EQ(0u, bzip2OneRun(&benchmark));
     EXPECT_EQ(kBytesPerSecond, benchmark.units());
 }
 

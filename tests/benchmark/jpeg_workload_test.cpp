@@ -17,7 +17,7 @@ namespace {
 
 constexpr unsigned long long kPhotoPixels = 480000;
 
-unsigned long long oneRun(Benchmark* benchmark) {
+unsigned long long jpegOneRun(Benchmark* benchmark) {
     benchmark->reset();
     for (int i = 0; i < benchmark->threads(); ++i) benchmark->worker(i);
     return static_cast<unsigned long long>(benchmark->computeResult(1.0));
@@ -29,8 +29,8 @@ TEST(JpegWorkloadTest, EachWorkerCallCountsThePhotograph) {
         const Benchmark::Parameters decompressing = {kImageDecompress, multithreaded, false};
         JpegCompress compress(&compressing);
         JpegDecompress decompress(&decompressing);
-        EXPECT_EQ(kPhotoPixels * compress.threads(), oneRun(&compress)) << multithreaded;
-        EXPECT_EQ(kPhotoPixels * decompress.threads(), oneRun(&decompress)) << multithreaded;
+        EXPECT_EQ(kPhotoPixels * compress.threads(), jpegOneRun(&compress)) << multithreaded;
+        EXPECT_EQ(kPhotoPixels * decompress.threads(), jpegOneRun(&decompress)) << multithreaded;
         EXPECT_EQ(kPixelsPerSecond, compress.units());
         EXPECT_EQ(kPixelsPerSecond, decompress.units());
     }
@@ -39,7 +39,7 @@ TEST(JpegWorkloadTest, EachWorkerCallCountsThePhotograph) {
 TEST(JpegWorkloadTest, CompressOutputDecodesTo800By600) {
     const Benchmark::Parameters parameters = {kImageCompress, false, false};
     JpegCompress benchmark(&parameters);
-    oneRun(&benchmark);
+    jpegOneRun(&benchmark);
     Image decoded;
     jpegDecompress(&benchmark.output(0), &decoded);
     EXPECT_EQ(800, decoded.width);

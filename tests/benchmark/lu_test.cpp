@@ -9,7 +9,7 @@
 namespace zephyrant {
 namespace {
 
-const Benchmark::Parameters kSingle = {kLUDecomposition, false, false};
+const Benchmark::Parameters kLuSingle = {kLUDecomposition, false, false};
 
 // A square matrix as row pointers, with the permutation and work vectors of one solve.
 struct System {
@@ -40,7 +40,7 @@ TEST(LUTest, WorkerCallCountsByMatrixOrder) {
         double count;
     } cases[] = {{2, 81}, {3, 180}, {128, 2296305}};
     for (const auto& c : cases) {
-        LU lu(&kSingle, c.n);
+        LU lu(&kLuSingle, c.n);
         for (int run = 0; run < 8; ++run) {  // later runs refactorise the previous factors
             lu.reset();
             lu.worker(0);
@@ -50,7 +50,7 @@ TEST(LUTest, WorkerCallCountsByMatrixOrder) {
 }
 
 TEST(LUTest, ZeroFirstColumnStopsAfterTheSearch) {
-    LU lu(&kSingle, 2);
+    LU lu(&kLuSingle, 2);
     System system(4);
     for (int i = 0; i < 4; ++i) {
         for (int j = 1; j < 4; ++j) system.storage[i][j] = i + j;
@@ -63,7 +63,7 @@ TEST(LUTest, ZeroFirstColumnStopsAfterTheSearch) {
 }
 
 TEST(LUTest, TiesPickTheLowestRow) {
-    LU lu(&kSingle, 2);
+    LU lu(&kLuSingle, 2);
     System system(3);
     const double values[3][3] = {{1, 1, 1}, {-2, 3, 1}, {2, 5, 7}};
     for (int i = 0; i < 3; ++i) {
@@ -79,7 +79,7 @@ TEST(LUTest, TiesPickTheLowestRow) {
 // give the same solution bit for bit, and each passes the check.
 TEST(LUTest, EveryRunFactorsTheMatrixAsDrawn) {
     const int n = 32;
-    LU lu(&kSingle, n);
+    LU lu(&kLuSingle, n);
     std::vector<std::vector<double>> solutions;
     for (int run = 0; run < 3; ++run) {
         lu.reset();
@@ -96,7 +96,7 @@ TEST(LUTest, EveryRunFactorsTheMatrixAsDrawn) {
 
 TEST(LUTest, SolutionSolvesTheSystem) {
     const int n = 128;
-    LU lu(&kSingle, 2);
+    LU lu(&kLuSingle, 2);
     System system(n);
     int state = 1325;
     for (int i = 0; i < n; ++i) {

@@ -6,7 +6,7 @@
 namespace zephyrant {
 namespace {
 
-const Benchmark::Parameters kSingle = {kMandelbrot, false, false};
+const Benchmark::Parameters kMandelbrotSingle = {kMandelbrot, false, false};
 
 struct GridCase {
     int width;
@@ -17,7 +17,7 @@ struct GridCase {
 TEST(MandelbrotTest, OneWorkerCallAddsTheGridsCount) {
     const GridCase cases[] = {{1, 1, 50}, {2, 2, 3672}, {200, 200, 86013090}};
     for (const GridCase& grid : cases) {
-        Mandelbrot mandelbrot(&kSingle, grid.width, grid.height);
+        Mandelbrot mandelbrot(&kMandelbrotSingle, grid.width, grid.height);
         mandelbrot.reset();
         mandelbrot.worker(0);
         EXPECT_EQ(grid.count, mandelbrot.computeResult(1.0)) << grid.width << " x " << grid.height;
@@ -25,7 +25,7 @@ TEST(MandelbrotTest, OneWorkerCallAddsTheGridsCount) {
 }
 
 TEST(MandelbrotTest, EveryIndexComputesTheWholeGridAndResetClears) {
-    Mandelbrot mandelbrot(&kSingle, 200, 200);
+    Mandelbrot mandelbrot(&kMandelbrotSingle, 200, 200);
     mandelbrot.worker(0);
     mandelbrot.worker(5);
     EXPECT_EQ(2 * 86013090.0 / 0.5, mandelbrot.computeResult(0.5));

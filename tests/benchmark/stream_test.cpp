@@ -23,7 +23,7 @@ struct KernelCase {
 
 // The values by hand from the fills a = 1, b = 2, c = 5 and the factor 3.
 
-const KernelCase kCases[] = {
+const KernelCase kKernelCases[] = {
     {kStreamCopy, 8388608.0, 'c', 1.0f},
     {kStreamScale, 8388608.0, 'b', 15.0f},
     {kStreamAdd, 12582912.0, 'c', 3.0f},
@@ -35,7 +35,7 @@ float* writtenArray(Stream& stream, char name) {
 }
 
 TEST(StreamTest, FactoryCountsBytesPerRun) {
-    for (const KernelCase& kernel : kCases) {
+    for (const KernelCase& kernel : kKernelCases) {
         const Benchmark::Parameters parameters = {kernel.type, false, false};
         std::unique_ptr<Benchmark> stream(Stream::factory(&parameters));
         EXPECT_DOUBLE_EQ(kernel.bytesPerSecond, stream->computeResult(1.0)) << kernel.type;
@@ -55,7 +55,7 @@ TEST(StreamTest, ArraysAreSixteenByteAligned) {
 // A full run of eight passes in both forms, at a count that leaves a head and a tail.
 TEST(StreamTest, RunLeavesTheExpectedValueInBothForms) {
     const unsigned elements = 4096 + 13;
-    for (const KernelCase& kernel : kCases) {
+    for (const KernelCase& kernel : kKernelCases) {
         for (bool simd : {false, true}) {
             const Benchmark::Parameters parameters = {kernel.type, false, simd};
             Stream stream(&parameters, elements);
@@ -99,7 +99,7 @@ struct ShiftedArrays {
 // offsets that exercise the head, the unrolled body and the tail, and touches nothing else.
 TEST(StreamTest, EveryVectorKernelMatchesScalarBitForBit) {
     ASSERT_FALSE(availableInstructionSets().empty());
-    for (const KernelCase& kernel : kCases) {
+    for (const KernelCase& kernel : kKernelCases) {
         const KernelSet<StreamKernel> vector = vectorStreamKernels(kernel.type);
         for (InstructionSet set : availableInstructionSets()) {
             StreamKernel vectorKernel = vector.forSet(set);

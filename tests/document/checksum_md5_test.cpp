@@ -1,5 +1,4 @@
 // The keyed document digest: the stored key state, and agreement with MD5(key + text) by OpenSSL.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <gtest/gtest.h>
 #include <openssl/md5.h>
 

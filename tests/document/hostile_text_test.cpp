@@ -21,7 +21,7 @@ struct HostileCase {
     std::string stored;  // what the probe hands on: documentText(raw)
 };
 
-const HostileCase kCases[] = {
+const HostileCase kHostileCases[] = {
     {"tab\there", "tab\there"},
     {"line\nbreak", "line\nbreak"},
     {"carriage\rreturn\r\n", "carriage\rreturn\r\n"},
@@ -45,7 +45,7 @@ std::string documentWithMetric(const std::string& value) {
 }
 
 TEST(HostileText, EveryValueSurvivesWriteReadWriteAndVerifies) {
-    for (const HostileCase& c : kCases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(c.raw);
         EXPECT_EQ(documentText(c.raw), c.stored);
         const std::string written = documentWithMetric(documentText(c.raw));
@@ -61,7 +61,7 @@ TEST(HostileText, EveryValueSurvivesWriteReadWriteAndVerifies) {
 
 // Bytes that bypassed the probe still give a document that parses.
 TEST(HostileText, WriterNeverEmitsAnUnparsableDocument) {
-    for (const HostileCase& c : kCases) {
+    for (const HostileCase& c : kHostileCases) {
         SCOPED_TRACE(c.raw);
         DocZephyrant read;
         EXPECT_TRUE(read.parse_document(documentWithMetric(c.raw)));

@@ -1,5 +1,4 @@
 // MD5 against RFC 1321's test suite and OpenSSL, at every split of the input, and its hex text.
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include "document/md5.h"
 
 #include <gtest/gtest.h>

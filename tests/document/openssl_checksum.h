@@ -1,7 +1,6 @@
 // The document checksum computed independently: OpenSSL's MD5 over the configured key's bytes
 // followed by the checksum text.
 #pragma once
-#define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
 
 #include <cstdio>

@@ -12,7 +12,7 @@ namespace zephyrant {
 namespace {
 
 // Records each hook as a letter followed by the mode it was reported under.
-class Recorder : public OutputFilter {
+class HookRecorder : public OutputFilter {
 public:
     void progress(float) override { note('p'); }
     void startZephyrant(DocZephyrant*) override { note('Z'); }
@@ -33,8 +33,8 @@ private:
 };
 
 TEST(ForwardingFilterTest, EveryHookReachesTheWrappedFilterUnderTheWrappersMode) {
-    std::unique_ptr<Recorder> owned = std::make_unique<Recorder>();
-    Recorder* recorder = owned.get();
+    std::unique_ptr<HookRecorder> owned = std::make_unique<HookRecorder>();
+    HookRecorder* recorder = owned.get();
     ForwardingFilter filter(std::move(owned));
     filter.progress(0.5f);
     filter.setMode(OutputFilter::kLoopMode);

@@ -96,7 +96,7 @@ TEST(InterferenceWarningTest, NamesInflatedInstancesFirstThenTheMostDisturbed) {
 }
 
 // Records what reaches the wrapped filter.
-class Recorder : public OutputFilter {
+class WrappedRecorder : public OutputFilter {
 public:
     void finishZephyrant(DocZephyrant*) override { calls += "Z"; }
     void finishBenchmark(DocBenchmark*) override { calls += "B"; }
@@ -109,11 +109,11 @@ public:
 };
 
 struct Fixture {
-    Fixture() : Fixture(std::make_unique<Recorder>()) {}
-    explicit Fixture(std::unique_ptr<Recorder> owned)
+    Fixture() : Fixture(std::make_unique<WrappedRecorder>()) {}
+    explicit Fixture(std::unique_ptr<WrappedRecorder> owned)
         : recorder(owned.get()), warning(std::move(owned), err) {}
     std::ostringstream err;
-    Recorder* recorder;  // owned by the warning
+    WrappedRecorder* recorder;  // owned by the warning
     InterferenceWarning warning;
 };
 

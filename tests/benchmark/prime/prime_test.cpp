@@ -13,8 +13,8 @@
 namespace zephyrant {
 namespace {
 
-const Benchmark::Parameters kSingle = {kPrimalityTest, false, false};
-const Benchmark::Parameters kMulti = {kPrimalityTest, true, false};
+const Benchmark::Parameters kPrimeSingle = {kPrimalityTest, false, false};
+const Benchmark::Parameters kPrimeMulti = {kPrimalityTest, true, false};
 
 // Exposes the settings a test needs to vary.
 class TestPrime : public Prime {
@@ -49,7 +49,7 @@ std::vector<double> digitsOf(const Prime& prime, int index) {
 }
 
 TEST(PrimeTest, ResetLoadsFourIntoEveryThread) {
-    TestPrime prime(&kMulti);
+    TestPrime prime(&kPrimeMulti);
     ASSERT_GE(prime.threads(), 2);
     std::vector<double> start(16384, 0.0);
     start[0] = 4.0;
@@ -64,7 +64,7 @@ TEST(PrimeTest, IterationSettingCountsOneMoreThanTheSquarings) {
     const std::vector<std::pair<int, std::vector<double>>> cases = {
         {0, {4}}, {1, {4}}, {2, {14}}, {4, {-254, 74}}};
     for (const auto& c : cases) {
-        TestPrime prime(&kSingle);
+        TestPrime prime(&kPrimeSingle);
         prime.setIterations(c.first);
         prime.reset();
         prime.worker(0);
@@ -75,7 +75,7 @@ TEST(PrimeTest, IterationSettingCountsOneMoreThanTheSquarings) {
 }
 
 TEST(PrimeTest, WorkerCallLeavesS99ModuloTheMersenneNumber) {
-    Prime prime(&kSingle);
+    Prime prime(&kPrimeSingle);
     prime.reset();
     prime.worker(0);
     const std::vector<unsigned char> bytes =
@@ -87,7 +87,7 @@ TEST(PrimeTest, WorkerCallLeavesS99ModuloTheMersenneNumber) {
 }
 
 TEST(PrimeTest, RateFollowsTheSinglePrecisionRecipe) {
-    TestPrime prime(&kSingle);
+    TestPrime prime(&kPrimeSingle);
     EXPECT_EQ(kFlops, prime.units());
     EXPECT_EQ(155698016.0, prime.computeResult(1.0));
     EXPECT_EQ(155698016.0 / 2, prime.computeResult(2.0));
@@ -102,7 +102,7 @@ TEST(PrimeTest, RateFollowsTheSinglePrecisionRecipe) {
 // Three iterations of the 99 are work cut short: every worker is wrong after the first timed
 // run, and the instance reports its form but no rate.
 TEST(PrimeTest, RunCutShortIsWrongAndHasNoRate) {
-    for (const Benchmark::Parameters* parameters : {&kSingle, &kMulti}) {
+    for (const Benchmark::Parameters* parameters : {&kPrimeSingle, &kPrimeMulti}) {
         TestPrime prime(parameters);
         prime.setIterations(3);
         prime.run();
