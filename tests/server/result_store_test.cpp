@@ -401,10 +401,10 @@ TEST_P(ResultStoreTest, AttemptWindowsAreSharedAndOutliveTheServer) {
     ASSERT_TRUE(other) << error;
     std::vector<std::thread> threads;
     for (ResultStore* each : {store.get(), other.get(), store.get(), other.get()})
-        threads.emplace_back([each, t] {
+        threads.emplace_back([each, now = t] {
             std::vector<long long> totals;
             for (int i = 0; i < 25; ++i)
-                EXPECT_TRUE(each->countAttempts({"shared"}, 1, 60, t, &totals));
+                EXPECT_TRUE(each->countAttempts({"shared"}, 1, 60, now, &totals));
         });
     for (std::thread& thread : threads) thread.join();
     std::vector<long long> totals;
