@@ -826,12 +826,15 @@ bool SqlResultStore::search(const ResultFilter& filter, long long offset, int li
     Lease session(&pool, deadlines.statementMs);
     long long count = 0;
     SqlRows rows;
-    bool ok = chooseDensity(*session, filter, limit, &parts, &count) &&
-              ((parts & ~(kIdBounds | kDense)) == kByProcessor ||
-               countMatches(*session, filter, parts, countParams, &count));
+    bool ok = chooseDensity(*session, filter, limit, &parts, &count);
+    // A processor search no name matches (a typing error, mostly) has no results: asking the
+    // results for them would walk the whole table.
+    const bool none = ok && (parts & kByProcessor) && count == 0;
+    ok = ok && (none || (parts & ~(kIdBounds | kDense)) == kByProcessor ||
+                countMatches(*session, filter, parts, countParams, &count));
     params.push_back(SqlValue::of(limit + 1));  // one more tells whether another page follows
     params.push_back(SqlValue::of(offset));
-    ok = ok && session->run(searchStatement(parts), params, &rows);
+    ok = ok && (none || session->run(searchStatement(parts), params, &rows));
     if (session.failed(ok)) {
         if (error) *error = session->error();
         return false;

@@ -231,6 +231,7 @@ TEST_P(ResultStoreTest, SearchMatchesAPlainFilterNewestFirst) {
         {filter("", "", "", "", "", 900, 1500), 4},  // inclusive at both ends
         {filter("amd", "", "", "", "", 1900, 2000), 1},
         {filter("nothing like it"), 0},
+        {filter("nothing like it", "arm", "", "", "", 1500), 0},
         {filter("'; DROP TABLE results; --"), 0},
     };
     for (const Case& c : cases) {
