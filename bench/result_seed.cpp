@@ -517,18 +517,29 @@ bool buildIndexes(Loader& to, const SqlRows& dropped) {
     return true;
 }
 
-// Servers that keep per-processor counts get them from the loaded rows, as their upgrade does.
+// Servers that keep counts of processors, scores and listed values get them from the loaded
+// rows, as their upgrade does.
 bool fillCounts(Loader& to) {
     SqlRows found;
-    if (!to.query("SELECT COUNT(*) FROM schema_version WHERE version >= 3", &found) ||
-        found.empty() || found[0].integer(0) == 0)
-        return true;
-    return to.script(
-        "DELETE FROM processor_names; DELETE FROM processor_scores;"
-        "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
-        " GROUP BY processor;"
-        "INSERT INTO processor_scores (processor, score, results)"
-        " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;");
+    if (!to.query("SELECT MAX(version) FROM schema_version", &found) || found.empty())
+        return false;
+    const long long version = found[0].integer(0);
+    return (version < 3 ||
+            to.script(
+                "DELETE FROM processor_names; DELETE FROM processor_scores;"
+                "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*)"
+                " FROM results GROUP BY processor;"
+                "INSERT INTO processor_scores (processor, score, results)"
+                " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;")) &&
+           (version < 5 ||
+            to.script(
+                "DELETE FROM listing_values;"
+                "INSERT INTO listing_values (field, value, results)"
+                " SELECT 'platform', platform, COUNT(*) FROM results GROUP BY platform;"
+                "INSERT INTO listing_values (field, value, results)"
+                " SELECT 'os', os, COUNT(*) FROM results GROUP BY os;"
+                "INSERT INTO listing_values (field, value, results)"
+                " SELECT 'version', version, COUNT(*) FROM results GROUP BY version;"));
 }
 
 std::unique_ptr<Loader> openLoader(const std::string& location, bool postgresql, std::string* error) {

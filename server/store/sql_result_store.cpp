@@ -16,7 +16,7 @@
 namespace zephyrant {
 namespace {
 
-const int kSchemaVersion = 4;
+const int kSchemaVersion = 5;
 const int kPlatformMetric = 1;
 const int kOsMetric = 3;
 const int kProcessorMetric = 6;
@@ -109,6 +109,28 @@ const char kSearchIndex[] = "CREATE INDEX results_by_processor_id ON results(pro
 // upload order), which made the standing the slowest part of a result's page.
 const char kStandingIndex[] =
     "CREATE INDEX processor_scores_with_counts ON processor_scores(processor, score, results);";
+// Version 5: the distinct platforms, systems and versions with their counts, as for processors.
+// A search on one of them matches these few values first: it is counted from them, answered at
+// once when no value matches, and reads a rare value's results through its index.
+const char kValueTables[] =
+    "CREATE TABLE listing_values ("
+    " field TEXT NOT NULL,"
+    " value TEXT NOT NULL,"
+    " results BIGINT NOT NULL,"
+    " PRIMARY KEY (field, value));"
+    "CREATE INDEX results_by_platform_id ON results(platform, id);"
+    "CREATE INDEX results_by_os_id ON results(os, id);"
+    "CREATE INDEX results_by_version_id ON results(version, id);"
+    "INSERT INTO listing_values (field, value, results)"
+    " SELECT 'platform', platform, COUNT(*) FROM results GROUP BY platform;"
+    "INSERT INTO listing_values (field, value, results)"
+    " SELECT 'os', os, COUNT(*) FROM results GROUP BY os;"
+    "INSERT INTO listing_values (field, value, results)"
+    " SELECT 'version', version, COUNT(*) FROM results GROUP BY version;";
+const char kCountValues[] =
+    "INSERT INTO listing_values (field, value, results)"
+    " VALUES ('platform', ?, 1), ('os', ?, 1), ('version', ?, 1)"
+    " ON CONFLICT (field, value) DO UPDATE SET results = listing_values.results + 1";
 const char kFillSearchTables[] =
     "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*) FROM results"
     " GROUP BY processor;"
@@ -194,7 +216,13 @@ enum SearchPart : unsigned {
     kNewerThan = 1u << 9,
     kDense = 1u << 10,     // the processor's results are common: walk the ids, not the index
     kCounting = 1u << 11,  // the bounded count, not the page
+    // The field whose matching values' results are read through its index (else walked).
+    kDrivePlatform = 1u << 12,
+    kDriveOs = 1u << 13,
+    kDriveVersion = 1u << 14,
 };
+const unsigned kValueFields = kByProcessor | kByPlatform | kByOs | kByVersion;
+const unsigned kWays = kDense | kDrivePlatform | kDriveOs | kDriveVersion;
 const unsigned kIdBounds = kOlderThan | kNewerThan;
 // Profile names are looked up for the page's rows only.
 const char kSearchColumns[] =
@@ -208,6 +236,10 @@ const char kCountExactProcessor[] =
 const char kProcessorShare[] =
     "SELECT COALESCE(SUM(CASE WHEN %FOLD(name)% LIKE ? ESCAPE '\\' THEN results ELSE 0 END), 0),"
     " COALESCE(SUM(results), 0) FROM processor_names";
+// The same for one field of listing_values.
+const char kValueShare[] =
+    "SELECT COALESCE(SUM(CASE WHEN %FOLD(value)% LIKE ? ESCAPE '\\' THEN results ELSE 0 END), 0),"
+    " COALESCE(SUM(results), 0) FROM listing_values WHERE field = ?";
 
 const char kStandingOf[] = "SELECT processor, score FROM results WHERE id = ?";
 const char kStandingSummary[] =
@@ -422,6 +454,7 @@ public:
           deadlines(deadlines),
           schema(replaced(replaced(kSchema, "%ID%", dialect.idColumn), "%BLOB%", dialect.blobType)),
           processorShare(withFolding(kProcessorShare, dialect)),
+          valueShare(withFolding(kValueShare, dialect)),
           countStatements(countAttemptStatements()) {}
 
     bool open(const SqlConnector& connect, int connections, std::string* error);
@@ -468,6 +501,7 @@ private:
     const StoreDeadlines deadlines;
     const std::string schema;
     const std::string processorShare;
+    const std::string valueShare;
     std::mutex statementsLock;
     std::map<unsigned, std::string> statements;  // by SearchPart set; kept: sessions hold them
     const std::vector<std::string> countStatements;  // by number of names, from one
@@ -524,7 +558,8 @@ bool SqlResultStore::prepareSchema(SqlSession& session) {
         const bool migrate = old[0].integer(0) > 0;
         if (migrate ? !migrateOldLayout(session) : !session.script(schema)) return false;
     }
-    return (current >= 3 || upgradeSearch(session)) && session.script(kStandingIndex) &&
+    return (current >= 3 || upgradeSearch(session)) &&
+           (current >= 4 || session.script(kStandingIndex)) && session.script(kValueTables) &&
            session.run(kWriteVersion, {SqlValue::of(kSchemaVersion)}, nullptr);
 }
 
@@ -593,7 +628,12 @@ bool SqlResultStore::addResult(const std::string& document, const DocumentSummar
 bool SqlResultStore::countProcessor(SqlSession& session, const DocumentSummary& summary) {
     const SqlValue processor = SqlValue::of(metricValue(summary, kProcessorMetric));
     return session.run(kCountProcessor, {processor}, nullptr) &&
-           session.run(kCountScore, {processor, SqlValue::of(summary.score)}, nullptr);
+           session.run(kCountScore, {processor, SqlValue::of(summary.score)}, nullptr) &&
+           session.run(kCountValues,
+                       {SqlValue::of(metricValue(summary, kPlatformMetric)),
+                        SqlValue::of(metricValue(summary, kOsMetric)),
+                        SqlValue::of(summary.version)},
+                       nullptr);
 }
 
 // Each table's rows go in one batch: a document's hundreds of rows cost four round trips.
@@ -754,9 +794,19 @@ std::string SqlResultStore::buildSearch(unsigned parts) const {
                                             : "r.processor IN (SELECT name FROM processor_names"
                                               " WHERE " + like("name") + ")");
     if (parts & kByProcessorExact) conditions.push_back("r.processor = ?");
-    if (parts & kByPlatform) conditions.push_back(like("r.platform"));
-    if (parts & kByOs) conditions.push_back(like("r.os"));
-    if (parts & kByVersion) conditions.push_back(like("r.version"));
+    // A field's matching values first, so that its index serves the search.
+    auto valueIn = [&](const char* field, const char* column) {
+        return std::string(column) + " IN (SELECT value FROM listing_values WHERE field = '" +
+               field + "' AND " + like("value") + ")";
+    };
+    if (parts & kByPlatform)
+        conditions.push_back(parts & kDrivePlatform ? valueIn("platform", "r.platform")
+                                                    : like("r.platform"));
+    if (parts & kByOs)
+        conditions.push_back(parts & kDriveOs ? valueIn("os", "r.os") : like("r.os"));
+    if (parts & kByVersion)
+        conditions.push_back(parts & kDriveVersion ? valueIn("version", "r.version")
+                                                   : like("r.version"));
     if (parts & kByProfile)
         conditions.push_back("r.profile_id = (SELECT id FROM profiles WHERE name = ?)");
     if (parts & kByMinScore) conditions.push_back("r.score >= ?");
@@ -786,7 +836,7 @@ const char* SqlResultStore::searchStatement(unsigned parts) {
 bool SqlResultStore::countMatches(SqlSession& session, const ResultFilter& filter, unsigned parts,
                                   const std::vector<SqlValue>& params, long long* count) {
     SqlRows rows;
-    const unsigned filters = parts & ~(kIdBounds | kDense);
+    const unsigned filters = parts & ~(kIdBounds | kWays);
     const bool ok =
         filters == 0 ? session.run(kCountAll, {}, &rows)
         : filters == kByProcessorExact
@@ -797,20 +847,46 @@ bool SqlResultStore::countMatches(SqlSession& session, const ResultFilter& filte
     return true;
 }
 
-// A processor search reads its processors' results through their index and sorts them, or walks
-// all results newest first until the page is full: the first costs the number of matches, the
-// second the page size times (all results / matches). The cheaper way is taken.
+// A search on processors, platforms, systems or versions reads the results of its rarest field's
+// matching values through that field's index and sorts them, or walks all results newest first
+// until the page is full: the first costs the number of those results, the second the page size
+// times (all results / matches). The cheaper way is taken, and the other fields are checked row
+// by row. *matches is the rarest field's count of results: the exact count where that field is
+// the only filter, and 0 when none of its values match (then nothing does).
 bool SqlResultStore::chooseDensity(SqlSession& session, const ResultFilter& filter, int limit,
                                    unsigned* parts, long long* matches) {
-    if (!(*parts & kByProcessor)) return true;
-    SqlRows rows;
-    if (!session.run(processorShare.c_str(), {SqlValue::of(containsPattern(filter.processor))},
-                     &rows) ||
-        rows.empty())
-        return false;
-    *matches = rows[0].integer(0);
-    const double share = static_cast<double>(*matches);
-    if (share * share > 0.25 * (limit + 1) * static_cast<double>(rows[0].integer(1))) *parts |= kDense;
+    struct Field {
+        unsigned part, drive;
+        const char* name;  // in listing_values; null: the processor
+        const std::string& pattern;
+    };
+    const Field fields[] = {{kByProcessor, 0, nullptr, filter.processor},
+                            {kByPlatform, kDrivePlatform, "platform", filter.platform},
+                            {kByOs, kDriveOs, "os", filter.os},
+                            {kByVersion, kDriveVersion, "version", filter.version}};
+    const Field* rarest = nullptr;
+    long long fewest = 0, total = 0;
+    for (const Field& field : fields) {
+        if (!(*parts & field.part)) continue;
+        SqlRows rows;
+        const SqlValue pattern = SqlValue::of(containsPattern(field.pattern));
+        const bool ok = field.name ? session.run(valueShare.c_str(),
+                                                 {pattern, SqlValue::of(std::string(field.name))},
+                                                 &rows)
+                                   : session.run(processorShare.c_str(), {pattern}, &rows);
+        if (!ok || rows.empty()) return false;
+        if (!rarest || rows[0].integer(0) < fewest) {
+            rarest = &field;
+            fewest = rows[0].integer(0);
+        }
+        total = rows[0].integer(1);
+    }
+    if (!rarest) return true;
+    *matches = fewest;
+    const double share = static_cast<double>(fewest);
+    const bool walk = share * share > 0.25 * (limit + 1) * static_cast<double>(total);
+    if ((*parts & kByProcessor) && (walk || rarest->part != kByProcessor)) *parts |= kDense;
+    if (!walk) *parts |= rarest->drive;
     return true;
 }
 
@@ -827,11 +903,14 @@ bool SqlResultStore::search(const ResultFilter& filter, long long offset, int li
     long long count = 0;
     SqlRows rows;
     bool ok = chooseDensity(*session, filter, limit, &parts, &count);
-    // A processor search no name matches (a typing error, mostly) has no results: asking the
-    // results for them would walk the whole table.
-    const bool none = ok && (parts & kByProcessor) && count == 0;
-    ok = ok && (none || (parts & ~(kIdBounds | kDense)) == kByProcessor ||
-                countMatches(*session, filter, parts, countParams, &count));
+    // A search that no processor, platform, system or version matches (a typing error, mostly)
+    // has no results: asking the results for them would walk the whole table. One of these
+    // fields alone is counted by its values.
+    const unsigned filters = parts & ~(kIdBounds | kWays);
+    const bool none = ok && (filters & kValueFields) && count == 0;
+    const bool single = (filters & ~kValueFields) == 0 && filters != 0 &&
+                        (filters & (filters - 1)) == 0;
+    ok = ok && (none || single || countMatches(*session, filter, parts, countParams, &count));
     params.push_back(SqlValue::of(limit + 1));  // one more tells whether another page follows
     params.push_back(SqlValue::of(offset));
     ok = ok && (none || session->run(searchStatement(parts), params, &rows));

@@ -231,6 +231,8 @@ TEST_P(ResultStoreTest, SearchMatchesAPlainFilterNewestFirst) {
         {filter("", "", "", "", "", 900, 1500), 4},  // inclusive at both ends
         {filter("amd", "", "", "", "", 1900, 2000), 1},
         {filter("nothing like it"), 0},
+        {filter("ryzen", "", "ubuntu"), 2},
+        {filter("", "", "plan9", "2.1"), 0},
         {filter("nothing like it", "arm", "", "", "", 1500), 0},
         {filter("'; DROP TABLE results; --"), 0},
     };
@@ -285,9 +287,14 @@ TEST_P(ResultStoreTest, SearchPagesAndListsTheFields) {
 // index): every match once, in order, and `more` true exactly until the last page.
 TEST_P(ResultStoreTest, KeysetPagesWalkEveryMatchOnceBothWays) {
     seed();
+    // Pages of two: fields matching three or more results are walked, rarer ones read through
+    // their index, and in a mix the rarest field leads.
     const ResultFilter filters[] = {filter(""), filter("ryzen"), filter("INTEL"),
                                     filter("ryzen", "", "debian"), filter("", "", "", "", "alice"),
-                                    filter("nothing like it")};
+                                    filter("nothing like it"), filter("", "arm"),
+                                    filter("", "", "ubuntu"), filter("", "", "", "2.0"),
+                                    filter("ryzen", "", "ubuntu"), filter("", "x86", "debian", "2.1"),
+                                    filter("", "", "plan9"), filter("intel", "", "", "2.1", "", 1000)};
     for (const ResultFilter& base : filters) {
         std::vector<int> expected;  // newest first
         for (size_t i = sizeof kSeeds / sizeof kSeeds[0]; i-- > 0;)
@@ -529,85 +536,77 @@ TEST(ResultStoreMigrationTest, SingleTableDatabasesAreReadIntoTheTables) {
     EXPECT_EQ(standing.rank, 1);
 }
 
-// A database of the layout before the processor counts gets them from its rows when opened.
-TEST(ResultStoreMigrationTest, CountsAreMadeForDatabasesWithoutThem) {
-    testkit::TempDir dir;
-    const std::string path = dir.path + "/results.db";
-    std::string error;
-    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
-    ASSERT_TRUE(store) << error;
-    int id = 0;
-    for (int score : {700, 900, 900}) {
-        DocumentSummary summary = summaryOf(kSeeds[1]);
-        summary.score = score;
-        ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
-    }
-    store.reset();
+// Runs `text` on the SQLite file at `path`; each row's cells, '|' after each, into *out.
+void runSql(const std::string& path, const char* text, std::string* out) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE processor_names; DROP TABLE processor_scores;"
-                           "DROP INDEX results_by_processor_id;"
-                           "DELETE FROM schema_version; INSERT INTO schema_version VALUES (2);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
+    auto collect = [](void* to, int columns, char** values, char**) {
+        for (int c = 0; c < columns; ++c)
+            *static_cast<std::string*>(to) += std::string(values[c] ? values[c] : "") + "|";
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db, text, collect, out, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-    store = openResultStore(path, &error);
-    ASSERT_TRUE(store) << error;
-    ResultPage page;
-    ASSERT_TRUE(store->search(filter("ryzen"), 0, 10, &page, &error)) << error;
-    EXPECT_EQ(page.total, 3);
-    ProcessorStanding standing;
-    ASSERT_TRUE(store->processorStanding(1, 2, &standing));
-    EXPECT_EQ(standing.count, 3);
-    EXPECT_EQ(standing.rank, 3);
-    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
 }
 
-// A database of the previous version gets the index a result's standing reads alone, and the
-// standing is answered from it.
-TEST(ResultStoreMigrationTest, StandingIsReadFromTheIndexAfterUpgrade) {
-    testkit::TempDir dir;
-    const std::string path = dir.path + "/results.db";
-    std::string error;
-    std::unique_ptr<ResultStore> store = openResultStore(path, &error);
-    ASSERT_TRUE(store) << error;
-    int id = 0;
-    for (int score : {700, 900, 900}) {
-        DocumentSummary summary = summaryOf(kSeeds[1]);
-        summary.score = score;
-        ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
-    }
-    store.reset();
-    auto sql = [&](const char* text, std::string* out) {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        auto collect = [](void* to, int columns, char** values, char**) {
-            for (int c = 0; c < columns; ++c)
-                *static_cast<std::string*>(to) += std::string(values[c] ? values[c] : "") + "|";
-            return 0;
-        };
-        EXPECT_EQ(sqlite3_exec(db, text, collect, out, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+// A database of an earlier version gets what the later ones added (counts of processors and
+// scores, the standing's index, the listing values and their indexes) from its rows when opened,
+// and answers from them.
+TEST(ResultStoreMigrationTest, EarlierVersionsAreUpgradedFromTheirRows) {
+    // What each version lacked, newest first: a database of version v lacks every line from v up.
+    const std::pair<int, const char*> lacked[] = {
+        {4, "DROP TABLE listing_values; DROP INDEX results_by_platform_id;"
+            "DROP INDEX results_by_os_id; DROP INDEX results_by_version_id;"},
+        {3, "DROP INDEX processor_scores_with_counts;"},
+        {2, "DROP TABLE processor_names; DROP TABLE processor_scores;"
+            "DROP INDEX results_by_processor_id;"},
     };
-    std::string ignored;
-    sql("DROP INDEX processor_scores_with_counts;"
-        "DELETE FROM schema_version; INSERT INTO schema_version VALUES (3);", &ignored);
-    store = openResultStore(path, &error);
-    ASSERT_TRUE(store) << error;
-    ProcessorStanding standing;
-    ASSERT_TRUE(store->processorStanding(1, 2, &standing));
-    EXPECT_EQ(standing.count, 3);
-    EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
-    store.reset();
-    std::string plan;
-    sql("EXPLAIN QUERY PLAN SELECT SUM(results), MIN(score) FROM processor_scores"
-        " WHERE processor = 'x'", &plan);
-    EXPECT_NE(plan.find("COVERING INDEX processor_scores_with_counts"), std::string::npos) << plan;
-    std::string version;
-    sql("SELECT MAX(version) FROM schema_version", &version);
-    EXPECT_EQ(version, "4|");
+    for (int version : {2, 3, 4}) {
+        SCOPED_TRACE("from version " + std::to_string(version));
+        testkit::TempDir dir;
+        const std::string path = dir.path + "/results.db";
+        std::string error;
+        std::unique_ptr<ResultStore> store = openResultStore(path, &error);
+        ASSERT_TRUE(store) << error;
+        int id = 0;
+        for (int score : {700, 900, 900}) {
+            DocumentSummary summary = summaryOf(kSeeds[1]);
+            summary.score = score;
+            ASSERT_TRUE(store->addResult("<doc/>", summary, 1, &id, &error)) << error;
+        }
+        store.reset();
+        std::string older = "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
+                            std::to_string(version) + ");";
+        for (const auto& step : lacked)
+            if (step.first >= version) older += step.second;
+        std::string ignored;
+        runSql(path, older.c_str(), &ignored);
+        store = openResultStore(path, &error);
+        ASSERT_TRUE(store) << error;
+        const std::pair<ResultFilter, long long> searches[] = {
+            {filter("ryzen"), 3}, {filter("", "", "ubuntu"), 3}, {filter("", "x86"), 3},
+            {filter("", "", "", "2.1.13"), 3}, {filter("", "", "debian"), 0}};
+        for (const auto& search : searches) {
+            ResultPage page;
+            ASSERT_TRUE(store->search(search.first, 0, 10, &page, &error)) << error;
+            EXPECT_EQ(page.total, search.second);
+            EXPECT_EQ(page.results.size(), static_cast<size_t>(search.second));
+        }
+        ProcessorStanding standing;
+        ASSERT_TRUE(store->processorStanding(1, 2, &standing));
+        EXPECT_EQ(standing.count, 3);
+        EXPECT_EQ(standing.rank, 3);
+        EXPECT_EQ(standing.histogram, (std::vector<long long>{1, 2}));
+        store.reset();
+        std::string plan;
+        runSql(path, "EXPLAIN QUERY PLAN SELECT SUM(results), MIN(score) FROM processor_scores"
+                     " WHERE processor = 'x'", &plan);
+        EXPECT_NE(plan.find("COVERING INDEX processor_scores_with_counts"), std::string::npos)
+            << plan;
+        std::string now;
+        runSql(path, "SELECT MAX(version) FROM schema_version", &now);
+        EXPECT_EQ(now, "5|");
+    }
 }
 
 }  // namespace
