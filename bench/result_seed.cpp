@@ -592,7 +592,10 @@ int main(int argc, char** argv) {
         (postgresql && !loader->script(
              "SELECT setval(pg_get_serial_sequence('results', 'id'), MAX(id)) FROM results;"
              "SELECT setval(pg_get_serial_sequence('profiles', 'id'), MAX(id)) FROM profiles")) ||
-        !loader->script("COMMIT") || !loader->script("ANALYZE")) {
+        !loader->script("COMMIT") ||
+        // Statistics for the planner; PostgreSQL's visibility map too, or index-only reads would
+        // visit the table until autovacuum comes by (and its pass would run into the figures).
+        !loader->script(postgresql ? "VACUUM ANALYZE" : "ANALYZE")) {
         std::fprintf(stderr, "bench_result_seed: %s %s\n", error.c_str(),
                      loader ? loader->error().c_str() : "");
         return 1;
