@@ -149,10 +149,12 @@ private:
         drop();
         connection = connectWithin();
         if (!connection) return false;
-        // Notices (a schema that already exists) are not the server log's business.
+        // Notices (a schema that already exists) are not the server log's business. Compiling
+        // a plan (JIT) costs more than any of the store's statements takes to run.
         PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
         if (PQsetnonblocking(connection, 1) == 0 &&
-            PQsendQuery(connection, "SET client_min_messages = warning; SET bytea_output = hex") &&
+            PQsendQuery(connection, "SET client_min_messages = warning; SET bytea_output = hex;"
+                                        " SET jit = off") &&
             complete(nullptr))
             return true;
         lastError = "cannot prepare the PostgreSQL session: " + lastError;

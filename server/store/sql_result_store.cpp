@@ -220,9 +220,14 @@ enum SearchPart : unsigned {
     kDrivePlatform = 1u << 12,
     kDriveOs = 1u << 13,
     kDriveVersion = 1u << 14,
+    // The field's one matching value itself: its index gives the results in id order.
+    kExactPlatform = 1u << 15,
+    kExactOs = 1u << 16,
+    kExactVersion = 1u << 17,
 };
 const unsigned kValueFields = kByProcessor | kByPlatform | kByOs | kByVersion;
-const unsigned kWays = kDense | kDrivePlatform | kDriveOs | kDriveVersion;
+const unsigned kWays = kDense | kDrivePlatform | kDriveOs | kDriveVersion | kExactPlatform |
+                       kExactOs | kExactVersion;
 const unsigned kIdBounds = kOlderThan | kNewerThan;
 // Profile names are looked up for the page's rows only.
 const char kSearchColumns[] =
@@ -236,10 +241,13 @@ const char kCountExactProcessor[] =
 const char kProcessorShare[] =
     "SELECT COALESCE(SUM(CASE WHEN %FOLD(name)% LIKE ? ESCAPE '\\' THEN results ELSE 0 END), 0),"
     " COALESCE(SUM(results), 0) FROM processor_names";
-// The same for one field of listing_values.
+// The same for one field of listing_values, with how many values match and the first of them.
 const char kValueShare[] =
     "SELECT COALESCE(SUM(CASE WHEN %FOLD(value)% LIKE ? ESCAPE '\\' THEN results ELSE 0 END), 0),"
-    " COALESCE(SUM(results), 0) FROM listing_values WHERE field = ?";
+    " COALESCE(SUM(results), 0),"
+    " COALESCE(SUM(CASE WHEN %FOLD(value)% LIKE ? ESCAPE '\\' THEN 1 ELSE 0 END), 0),"
+    " MIN(CASE WHEN %FOLD(value)% LIKE ? ESCAPE '\\' THEN value END)"
+    " FROM listing_values WHERE field = ?";
 
 const char kStandingOf[] = "SELECT processor, score FROM results WHERE id = ?";
 const char kStandingSummary[] =
@@ -493,7 +501,7 @@ private:
     bool countMatches(SqlSession& session, const ResultFilter& filter, unsigned parts,
                       const std::vector<SqlValue>& params, long long* count);
     bool chooseDensity(SqlSession& session, const ResultFilter& filter, int limit, unsigned* parts,
-                       long long* matches);
+                       long long* matches, std::vector<SqlValue>* params);
     ClaimOutcome claimIn(SqlSession& session, int id, int key, const std::string& profile,
                          const std::string& knownHash, const std::string& newHash);
 
@@ -800,13 +808,17 @@ std::string SqlResultStore::buildSearch(unsigned parts) const {
                field + "' AND " + like("value") + ")";
     };
     if (parts & kByPlatform)
-        conditions.push_back(parts & kDrivePlatform ? valueIn("platform", "r.platform")
-                                                    : like("r.platform"));
+        conditions.push_back(parts & kExactPlatform   ? "r.platform = ?"
+                             : parts & kDrivePlatform ? valueIn("platform", "r.platform")
+                                                      : like("r.platform"));
     if (parts & kByOs)
-        conditions.push_back(parts & kDriveOs ? valueIn("os", "r.os") : like("r.os"));
+        conditions.push_back(parts & kExactOs    ? "r.os = ?"
+                             : parts & kDriveOs ? valueIn("os", "r.os")
+                                                : like("r.os"));
     if (parts & kByVersion)
-        conditions.push_back(parts & kDriveVersion ? valueIn("version", "r.version")
-                                                   : like("r.version"));
+        conditions.push_back(parts & kExactVersion   ? "r.version = ?"
+                             : parts & kDriveVersion ? valueIn("version", "r.version")
+                                                     : like("r.version"));
     if (parts & kByProfile)
         conditions.push_back("r.profile_id = (SELECT id FROM profiles WHERE name = ?)");
     if (parts & kByMinScore) conditions.push_back("r.score >= ?");
@@ -853,40 +865,58 @@ bool SqlResultStore::countMatches(SqlSession& session, const ResultFilter& filte
 // times (all results / matches). The cheaper way is taken, and the other fields are checked row
 // by row. *matches is the rarest field's count of results: the exact count where that field is
 // the only filter, and 0 when none of its values match (then nothing does).
+// Where the walk would be taken but a field matches one value only, that value's index gives the
+// results newest first, and never more of them than the walk would read: it is used instead, the
+// value itself in place of the field's pattern in `params` (the page's, in searchParts' order).
 bool SqlResultStore::chooseDensity(SqlSession& session, const ResultFilter& filter, int limit,
-                                   unsigned* parts, long long* matches) {
+                                   unsigned* parts, long long* matches,
+                                   std::vector<SqlValue>* params) {
     struct Field {
-        unsigned part, drive;
+        unsigned part, drive, exact;
         const char* name;  // in listing_values; null: the processor
         const std::string& pattern;
+        long long share, values;
+        std::string first;
     };
-    const Field fields[] = {{kByProcessor, 0, nullptr, filter.processor},
-                            {kByPlatform, kDrivePlatform, "platform", filter.platform},
-                            {kByOs, kDriveOs, "os", filter.os},
-                            {kByVersion, kDriveVersion, "version", filter.version}};
-    const Field* rarest = nullptr;
-    long long fewest = 0, total = 0;
-    for (const Field& field : fields) {
+    Field fields[] = {
+        {kByProcessor, 0, 0, nullptr, filter.processor, 0, 0, {}},
+        {kByPlatform, kDrivePlatform, kExactPlatform, "platform", filter.platform, 0, 0, {}},
+        {kByOs, kDriveOs, kExactOs, "os", filter.os, 0, 0, {}},
+        {kByVersion, kDriveVersion, kExactVersion, "version", filter.version, 0, 0, {}}};
+    Field* rarest = nullptr;
+    Field* ordered = nullptr;  // the rarest field with one value
+    long long total = 0;
+    for (Field& field : fields) {
         if (!(*parts & field.part)) continue;
         SqlRows rows;
         const SqlValue pattern = SqlValue::of(containsPattern(field.pattern));
-        const bool ok = field.name ? session.run(valueShare.c_str(),
-                                                 {pattern, SqlValue::of(std::string(field.name))},
-                                                 &rows)
-                                   : session.run(processorShare.c_str(), {pattern}, &rows);
+        const SqlValue name = SqlValue::of(std::string(field.name ? field.name : ""));
+        const bool ok = field.name
+                            ? session.run(valueShare.c_str(), {pattern, pattern, pattern, name}, &rows)
+                            : session.run(processorShare.c_str(), {pattern}, &rows);
         if (!ok || rows.empty()) return false;
-        if (!rarest || rows[0].integer(0) < fewest) {
-            rarest = &field;
-            fewest = rows[0].integer(0);
-        }
+        field.share = rows[0].integer(0);
         total = rows[0].integer(1);
+        if (field.name && rows[0].integer(2) == 1) {
+            field.first = rows[0].text(3);
+            if (!ordered || field.share < ordered->share) ordered = &field;
+        }
+        if (!rarest || field.share < rarest->share) rarest = &field;
     }
     if (!rarest) return true;
-    *matches = fewest;
-    const double share = static_cast<double>(fewest);
+    *matches = rarest->share;
+    const double share = static_cast<double>(rarest->share);
     const bool walk = share * share > 0.25 * (limit + 1) * static_cast<double>(total);
     if ((*parts & kByProcessor) && (walk || rarest->part != kByProcessor)) *parts |= kDense;
-    if (!walk) *parts |= rarest->drive;
+    if (!walk) {
+        *parts |= rarest->drive;
+    } else if (ordered) {
+        *parts |= ordered->exact;
+        size_t at = (*parts & (kByProcessor | kByProcessorExact)) ? 1 : 0;
+        for (const Field* field = fields + 1; field != ordered; ++field)
+            if (*parts & field->part) ++at;
+        (*params)[at] = SqlValue::of(ordered->first);
+    }
     return true;
 }
 
@@ -902,7 +932,7 @@ bool SqlResultStore::search(const ResultFilter& filter, long long offset, int li
     Lease session(&pool, deadlines.statementMs);
     long long count = 0;
     SqlRows rows;
-    bool ok = chooseDensity(*session, filter, limit, &parts, &count);
+    bool ok = chooseDensity(*session, filter, limit, &parts, &count, &params);
     // A search that no processor, platform, system or version matches (a typing error, mostly)
     // has no results: asking the results for them would walk the whole table. One of these
     // fields alone is counted by its values.

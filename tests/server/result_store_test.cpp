@@ -287,14 +287,15 @@ TEST_P(ResultStoreTest, SearchPagesAndListsTheFields) {
 // index): every match once, in order, and `more` true exactly until the last page.
 TEST_P(ResultStoreTest, KeysetPagesWalkEveryMatchOnceBothWays) {
     seed();
-    // Pages of two: fields matching three or more results are walked, rarer ones read through
-    // their index, and in a mix the rarest field leads.
-    const ResultFilter filters[] = {filter(""), filter("ryzen"), filter("INTEL"),
-                                    filter("ryzen", "", "debian"), filter("", "", "", "", "alice"),
-                                    filter("nothing like it"), filter("", "arm"),
-                                    filter("", "", "ubuntu"), filter("", "", "", "2.0"),
-                                    filter("ryzen", "", "ubuntu"), filter("", "x86", "debian", "2.1"),
-                                    filter("", "", "plan9"), filter("intel", "", "", "2.1", "", 1000)};
+    // Pages of two: fields matching three or more results are walked (or read in order through
+    // the index of a field with one matching value), rarer ones read through their index, and in
+    // a mix the rarest field leads.
+    const ResultFilter filters[] = {
+        filter(""), filter("ryzen"), filter("INTEL"), filter("ryzen", "", "debian"),
+        filter("", "", "", "", "alice"), filter("nothing like it"), filter("", "arm"),
+        filter("", "", "ubuntu"), filter("", "", "", "2.0"), filter("ryzen", "", "ubuntu"),
+        filter("", "x86", "debian", "2.1"), filter("", "x86"), filter("", "", "DEBIAN 12"),
+        filter("", "", "plan9"), filter("intel", "", "", "2.1", "", 1000)};
     for (const ResultFilter& base : filters) {
         std::vector<int> expected;  // newest first
         for (size_t i = sizeof kSeeds / sizeof kSeeds[0]; i-- > 0;)
