@@ -21,6 +21,7 @@
 
 #include "server/document_summary.h"
 #include "server/store/result_store.h"
+#include "server/store/sql_result_store.h"
 #include "server/store/sqlite_session.h"
 #include "tests/support/sample_document.h"
 
@@ -517,30 +518,8 @@ bool buildIndexes(Loader& to, const SqlRows& dropped) {
     return true;
 }
 
-// Servers that keep counts of processors, scores and listed values get them from the loaded
-// rows, as their upgrade does.
-bool fillCounts(Loader& to) {
-    SqlRows found;
-    if (!to.query("SELECT MAX(version) FROM schema_version", &found) || found.empty())
-        return false;
-    const long long version = found[0].integer(0);
-    return (version < 3 ||
-            to.script(
-                "DELETE FROM processor_names; DELETE FROM processor_scores;"
-                "INSERT INTO processor_names (name, results) SELECT processor, COUNT(*)"
-                " FROM results GROUP BY processor;"
-                "INSERT INTO processor_scores (processor, score, results)"
-                " SELECT processor, score, COUNT(*) FROM results GROUP BY processor, score;")) &&
-           (version < 5 ||
-            to.script(
-                "DELETE FROM listing_values;"
-                "INSERT INTO listing_values (field, value, results)"
-                " SELECT 'platform', platform, COUNT(*) FROM results GROUP BY platform;"
-                "INSERT INTO listing_values (field, value, results)"
-                " SELECT 'os', os, COUNT(*) FROM results GROUP BY os;"
-                "INSERT INTO listing_values (field, value, results)"
-                " SELECT 'version', version, COUNT(*) FROM results GROUP BY version;"));
-}
+// The counts the server keeps beside the results, from the loaded rows, as its upgrade makes them.
+bool fillCounts(Loader& to) { return to.script(zephyrant::listingCountsFromResults()); }
 
 std::unique_ptr<Loader> openLoader(const std::string& location, bool postgresql, std::string* error) {
     if (postgresql) {

@@ -120,7 +120,8 @@ const char kValueTables[] =
     " PRIMARY KEY (field, value));"
     "CREATE INDEX results_by_platform_id ON results(platform, id);"
     "CREATE INDEX results_by_os_id ON results(os, id);"
-    "CREATE INDEX results_by_version_id ON results(version, id);"
+    "CREATE INDEX results_by_version_id ON results(version, id);";
+const char kFillValueTable[] =
     "INSERT INTO listing_values (field, value, results)"
     " SELECT 'platform', platform, COUNT(*) FROM results GROUP BY platform;"
     "INSERT INTO listing_values (field, value, results)"
@@ -214,7 +215,7 @@ enum SearchPart : unsigned {
     kByMaxScore = 1u << 7,
     kOlderThan = 1u << 8,
     kNewerThan = 1u << 9,
-    kDense = 1u << 10,     // the processor's results are common: walk the ids, not the index
+    kDense = 1u << 10,     // the processor checked row by row: walked, or another field leads
     kCounting = 1u << 11,  // the bounded count, not the page
     // The field whose matching values' results are read through its index (else walked).
     kDrivePlatform = 1u << 12,
@@ -495,7 +496,7 @@ private:
     bool insertContent(SqlSession& session, int id, const DocumentSummary& summary);
     bool readContent(SqlSession& session, int id, DocumentSummary* summary);
     bool upgradeSearch(SqlSession& session);
-    bool countProcessor(SqlSession& session, const DocumentSummary& summary);
+    bool countListing(SqlSession& session, const DocumentSummary& summary);
     const char* searchStatement(unsigned parts);
     std::string buildSearch(unsigned parts) const;
     bool countMatches(SqlSession& session, const ResultFilter& filter, unsigned parts,
@@ -568,6 +569,7 @@ bool SqlResultStore::prepareSchema(SqlSession& session) {
     }
     return (current >= 3 || upgradeSearch(session)) &&
            (current >= 4 || session.script(kStandingIndex)) && session.script(kValueTables) &&
+           session.script(kFillValueTable) &&
            session.run(kWriteVersion, {SqlValue::of(kSchemaVersion)}, nullptr);
 }
 
@@ -629,11 +631,12 @@ bool SqlResultStore::addResult(const std::string& document, const DocumentSummar
         *id = static_cast<int>(rowId);
         return session.run(kInsertDocument, {SqlValue::of(*id), SqlValue::blob(document)},
                            nullptr) &&
-               countProcessor(session, summary) && insertContent(session, *id, summary);
+               countListing(session, summary) && insertContent(session, *id, summary);
     }, error);
 }
 
-bool SqlResultStore::countProcessor(SqlSession& session, const DocumentSummary& summary) {
+// Counts the result beside it: its processor, its score among the processor's, its listed values.
+bool SqlResultStore::countListing(SqlSession& session, const DocumentSummary& summary) {
     const SqlValue processor = SqlValue::of(metricValue(summary, kProcessorMetric));
     return session.run(kCountProcessor, {processor}, nullptr) &&
            session.run(kCountScore, {processor, SqlValue::of(summary.score)}, nullptr) &&
@@ -875,14 +878,14 @@ bool SqlResultStore::chooseDensity(SqlSession& session, const ResultFilter& filt
         unsigned part, drive, exact;
         const char* name;  // in listing_values; null: the processor
         const std::string& pattern;
-        long long share, values;
+        long long share;
         std::string first;
     };
     Field fields[] = {
-        {kByProcessor, 0, 0, nullptr, filter.processor, 0, 0, {}},
-        {kByPlatform, kDrivePlatform, kExactPlatform, "platform", filter.platform, 0, 0, {}},
-        {kByOs, kDriveOs, kExactOs, "os", filter.os, 0, 0, {}},
-        {kByVersion, kDriveVersion, kExactVersion, "version", filter.version, 0, 0, {}}};
+        {kByProcessor, 0, 0, nullptr, filter.processor, 0, {}},
+        {kByPlatform, kDrivePlatform, kExactPlatform, "platform", filter.platform, 0, {}},
+        {kByOs, kDriveOs, kExactOs, "os", filter.os, 0, {}},
+        {kByVersion, kDriveVersion, kExactVersion, "version", filter.version, 0, {}}};
     Field* rarest = nullptr;
     Field* ordered = nullptr;  // the rarest field with one value
     long long total = 0;
@@ -1117,6 +1120,12 @@ bool SqlResultStore::attemptCounts(const std::vector<std::string>& names, long l
 }
 
 }  // namespace
+
+std::string listingCountsFromResults() {
+    return std::string("DELETE FROM processor_names; DELETE FROM processor_scores;"
+                       " DELETE FROM listing_values;") +
+           kFillSearchTables + kFillValueTable;
+}
 
 const SqlDialect& sqliteDialect() {
     static const SqlDialect dialect = {

@@ -25,6 +25,10 @@ struct SqlDialect {
     const char* denseProcessor;  // r.processor matching a pattern, walked rather than looked up
 };
 
+// Statements that fill the counts kept beside the results (processors, their scores, the
+// listed values) from the results alone, as an upgrade does: for rows loaded in bulk.
+std::string listingCountsFromResults();
+
 const SqlDialect& sqliteDialect();
 const SqlDialect& postgresqlDialect();
 
